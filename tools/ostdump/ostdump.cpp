@@ -3,20 +3,28 @@
 // its record's fields, in one stable text format (UTF-8). It is what the
 // reader is compared with independent readers by.
 //
-//   ostdump [--tree-only] [--no-bodies] [--rtf-dir DIR] STORE
+//   ostdump [--tree-only] [--no-bodies] [--rtf-dir DIR] [-j N] STORE
 //
+// Items are read by N threads (default: one per core but one, at most 6)
+// and printed in the same order as by one.
 // Bodies (HTML and compressed RTF) are read as while an item is shown;
 // --rtf-dir keeps each item's decompressed RTF body as DIR/<node id>.rtf.
+#include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "reader/attachment_writer.h"
 #include "reader/item_reader.h"
 #include "reader/item_record.h"
+#include "reader/named_props.h"
 #include "reader/ndb.h"
 #include "reader/rtf_decompress.h"
 #include "reader/store_load.h"
@@ -163,40 +171,12 @@ void RemoveFolder(const std::wstring& path) {
 #endif
 }
 
-// A scratch file removed when closed. On Windows not std::tmpfile(): the
-// runtime makes that file in the drive's root, which users often may not write.
-FILE* OpenScratchFile() {
-#ifdef _WIN32
-    wchar_t folder[MAX_PATH + 1];
-    const DWORD n = GetTempPathW(MAX_PATH, folder);
-    if (n == 0 || n > MAX_PATH) return nullptr;
-    std::wstring path = std::wstring(folder, n) + L"ostdump-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-    return _wfopen(path.c_str(), L"w+bD");  // D: deleted when closed
-#else
-    return std::tmpfile();
-#endif
-}
-
-// The attachment's size as the export would write it.
-uint64_t AttachmentSize(const AttachmentNode* a) {
-    if (a->pData) return a->cbData;
-    FILE* f = OpenScratchFile();
-    if (!f) return 0;
-    uint64_t n = 0;
-    try {
-        n = WriteAttachmentToFile(f, a);
-    } catch (...) {
-        n = 0;
-    }
-    std::fclose(f);
-    return n;
-}
-
 struct Options {
     bool treeOnly = false;
     bool bodies = true;
     std::wstring rtfDir;
     std::wstring store;
+    unsigned threads = 0;   // 0: one per core
 };
 
 // What a damaged store kept from being read, over the whole store.
@@ -205,33 +185,56 @@ struct Losses {
     size_t attachments = 0;  // attachments flagged unreadable in items that were read
     size_t partial = 0;      // items read with parts left out
 };
-Losses g_losses;
 
 void PrintTree(const FolderTreeModel::Item* item, int depth) {
     std::printf("%*s[%d] %s\n", depth * 2, "", item->image, Quote(item->text).c_str());
     for (const auto* child : item->children) PrintTree(child, depth + 1);
 }
 
-void PrintItem(NodeEntry* node, ItemRecord* r, const Options& options) {
-    std::printf("  item nid 0x%08llx class %s kind %d flags 0x%08x\n",
-                static_cast<unsigned long long>(node->nodeId), r->szClass ? Quote(FromArgument(r->szClass)).c_str() : "-",
-                r->nKind, static_cast<unsigned>(r->nMessageFlags));
-    std::printf("    subject: %s\n", TextField(r->txSubject).c_str());
+// printf into a string: each item's text is made apart and printed in order.
+void Appendf(std::string& out, const char* format, ...) {
+    char small[512];
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (n < 0) {
+        va_end(again);
+        return;
+    }
+    if (static_cast<size_t>(n) < sizeof small) {
+        out.append(small, static_cast<size_t>(n));
+    } else {
+        std::vector<char> big(static_cast<size_t>(n) + 1);
+        std::vsnprintf(big.data(), big.size(), format, again);
+        out.append(big.data(), static_cast<size_t>(n));
+    }
+    va_end(again);
+}
+
+void FormatItem(std::string& out, NodeEntry* node, ItemRecord* r, const Options& options) {
+    Appendf(out, "  item nid 0x%08llx class %s kind %d flags 0x%08x\n",
+            static_cast<unsigned long long>(node->nodeId), r->szClass ? Quote(FromArgument(r->szClass)).c_str() : "-",
+            r->nKind, static_cast<unsigned>(r->nMessageFlags));
+    Appendf(out, "    subject: %s\n", TextField(r->txSubject).c_str());
     const MessageDetail* m = r->pMessage;
     if (m) {
-        std::printf("    sender: %s <%s>\n", TextField(m->txSentRepresentingName).c_str(),
-                    ToUtf8(StoreTextToWString(m->txSentRepresentingEmailAddress.pData)).c_str());
-        std::printf("    to: %s\n", TextField(m->txDisplayTo).c_str());
-        std::printf("    cc: %s\n", TextField(m->txDisplayCc).c_str());
-        std::printf("    delivered: %s submitted: %s\n", TimeField(m->pftMessageDeliveryTime).c_str(),
-                    TimeField(m->pftClientSubmitTime).c_str());
+        Appendf(out, "    sender: %s <%s>\n", TextField(m->txSentRepresentingName).c_str(),
+                ToUtf8(StoreTextToWString(m->txSentRepresentingEmailAddress.pData)).c_str());
+        Appendf(out, "    to: %s\n", TextField(m->txDisplayTo).c_str());
+        Appendf(out, "    cc: %s\n", TextField(m->txDisplayCc).c_str());
+        Appendf(out, "    delivered: %s submitted: %s\n", TimeField(m->pftMessageDeliveryTime).c_str(),
+                TimeField(m->pftClientSubmitTime).c_str());
     }
-    std::printf("    created: %s modified: %s\n", TimeField(r->pftCreated).c_str(), TimeField(r->pftModified).c_str());
+    Appendf(out, "    created: %s modified: %s\n", TimeField(r->pftCreated).c_str(), TimeField(r->pftModified).c_str());
     const uint32_t bodyChars = StoreStringLength(r->txBody.pData);
     const size_t htmlBytes = m && m->txBodyHtml.pData ? std::strlen(reinterpret_cast<const char*>(m->txBodyHtml.pData)) : 0;
     const uint64_t rtfBytes = m ? m->binRtfCompressed.cb : 0;
     uint64_t rtfFile = 0;
     if (rtfBytes) {
+        // The body file of this thread holds this item's body now.
         rtfFile = FileSize(RtfBodyFilePath());
         if (!options.rtfDir.empty()) {
             wchar_t name[32];
@@ -243,15 +246,15 @@ void PrintItem(NodeEntry* node, ItemRecord* r, const Options& options) {
 #endif
         }
     }
-    std::printf("    body: text %u chars, html %zu bytes, rtf %llu bytes -> %llu bytes\n", bodyChars, htmlBytes,
-                static_cast<unsigned long long>(rtfBytes), static_cast<unsigned long long>(rtfFile));
+    Appendf(out, "    body: text %u chars, html %zu bytes, rtf %llu bytes -> %llu bytes\n", bodyChars, htmlBytes,
+            static_cast<unsigned long long>(rtfBytes), static_cast<unsigned long long>(rtfFile));
     if (const ContactDetail* c = r->pContact) {
-        std::printf("    contact: %s %s <%s>\n", TextField(c->txGivenName).c_str(), TextField(c->txSurname).c_str(),
-                    ToUtf8(StoreTextToWString(c->txEmail1EmailAddress.pData)).c_str());
+        Appendf(out, "    contact: %s %s <%s>\n", TextField(c->txGivenName).c_str(), TextField(c->txSurname).c_str(),
+                ToUtf8(StoreTextToWString(c->txEmail1EmailAddress.pData)).c_str());
     }
     if (const AppointmentDetail* a = r->pAppointment) {
-        std::printf("    appointment: start %s end %s location %s\n", TimeField(a->pftAppointmentStartWhole).c_str(),
-                    TimeField(a->pftAppointmentEndWhole).c_str(), TextField(a->txLocation).c_str());
+        Appendf(out, "    appointment: start %s end %s location %s\n", TimeField(a->pftAppointmentStartWhole).c_str(),
+                TimeField(a->pftAppointmentEndWhole).c_str(), TextField(a->txLocation).c_str());
     }
     int index = 0;
     int recipients = 0;
@@ -261,52 +264,178 @@ void PrintItem(NodeEntry* node, ItemRecord* r, const Options& options) {
             continue;
         }
         ++index;
-        std::printf("    attachment %d: %s long %s mime %s method %d size %llu\n", index,
-                    TextField(a->txAttachFilename).c_str(), TextField(a->txAttachLongFilename).c_str(),
-                    TextField(a->txAttachMimeTag).c_str(), a->nAttachMethod,
-                    static_cast<unsigned long long>(AttachmentSize(a)));
+        // The size the export's file would have, measured without copying.
+        uint64_t size = 0;
+        try {
+            size = AttachmentDataSize(g_storeFile, a);
+        } catch (...) {
+            size = 0;
+        }
+        Appendf(out, "    attachment %d: %s long %s mime %s method %d size %llu\n", index,
+                TextField(a->txAttachFilename).c_str(), TextField(a->txAttachLongFilename).c_str(),
+                TextField(a->txAttachMimeTag).c_str(), a->nAttachMethod, static_cast<unsigned long long>(size));
     }
-    std::printf("    nameless rows: %d\n", recipients);
+    Appendf(out, "    nameless rows: %d\n", recipients);
     // Only a damaged store has parts left out: undamaged output stays as it is.
-    if (r->nPartsLost) std::printf("    parts left out: %d\n", r->nPartsLost);
-    for (const AttachmentNode* a = r->pAttachments; a; a = a->pNext) g_losses.attachments += a->bUnreadable != 0;
-    g_losses.partial += r->nPartsLost != 0;
+    if (r->nPartsLost) Appendf(out, "    parts left out: %d\n", r->nPartsLost);
 }
 
-void PrintFolderItems(const folder& f, const Options& options) {
-    const std::wstring path = FolderTreeModel::PathOf(FolderTreeModel::FromHandle(f.hItem));
-    NodeEntry* node = FindNode(&g_storeFile, f.nNodeId);
-    size_t items = 0;
-    int unreadable = 0;
-    for (NodeEntry* child = node ? node->pFirstChild : nullptr; child; child = child->pNextSibling) {
-        ItemRecord* r = nullptr;
-        try {
-            r = ReadItemRecord(g_storeFile, child);
-        } catch (...) {
-            r = nullptr;
-        }
-        if (!r) {
-            // A folder that cannot be read is listed as a folder of its own.
-            if (!IsFolderNid(child->nodeId)) ++unreadable;
-            continue;
-        }
-        if (r->pFolderCounts) {
-            FreeItemRecord(r);
-            continue;
-        }
-        // Printed at once: the RTF body file holds the body of the last item read.
-        std::printf("folder-item %s\n", Quote(path).c_str());
-        PrintItem(child, r, options);
-        FreeItemRecord(r);
-        ++items;
+// One child node of a folder, read and formatted.
+struct ItemText {
+    enum State { kItem, kUnreadable, kFolder };
+    State state = kUnreadable;
+    std::string text;   // for kItem: the lines after "folder-item"
+    size_t unreadableAttachments = 0;
+    bool partsLost = false;
+};
+
+ItemText ReadAndFormat(NodeEntry* child, const Options& options) {
+    ItemText result;
+    ItemRecord* r = nullptr;
+    try {
+        r = ReadItemRecord(g_storeFile, child);
+    } catch (...) {
+        r = nullptr;
     }
-    std::printf("folder %s nid 0x%08x items %zu unreadable %d\n", Quote(path).c_str(), f.nNodeId, items,
-                unreadable);
-    g_losses.items += static_cast<size_t>(unreadable);
+    if (!r) {
+        // A folder that cannot be read is listed as a folder of its own.
+        if (IsFolderNid(child->nodeId)) result.state = ItemText::kFolder;
+        return result;
+    }
+    if (r->pFolderCounts) {
+        result.state = ItemText::kFolder;
+    } else {
+        result.state = ItemText::kItem;
+        FormatItem(result.text, child, r, options);
+        for (const AttachmentNode* a = r->pAttachments; a; a = a->pNext)
+            result.unreadableAttachments += a->bUnreadable != 0;
+        result.partsLost = r->nPartsLost != 0;
+    }
+    FreeItemRecord(r);
+    return result;
+}
+
+// The children of every folder, read by several threads, printed in order.
+// Workers take item numbers one after another; the printer waits for each
+// in turn. At most kWindow items are read ahead of the printer, so memory
+// stays small whatever the store's size.
+class ItemPipeline {
+public:
+    ItemPipeline(const std::vector<NodeEntry*>& items, const Options& options, unsigned threads)
+        : m_items(items), m_options(options), m_slots(kWindow), m_done(kWindow, false) {
+        for (unsigned t = 0; t < threads; ++t) m_threads.emplace_back([this, t] { Work(t); });
+    }
+    ~ItemPipeline() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_ready.notify_all();
+        m_room.notify_all();
+        for (auto& t : m_threads) t.join();
+    }
+    // The result of item i (asked in order 0, 1, 2, ...).
+    ItemText Take(size_t i) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [&] { return m_done[i % kWindow]; });
+        ItemText out = std::move(m_slots[i % kWindow]);
+        m_done[i % kWindow] = false;
+        m_printed = i + 1;
+        const bool wake = m_waitingWorkers > 0;
+        lock.unlock();
+        if (wake) m_room.notify_all();
+        return out;
+    }
+
+private:
+    static constexpr size_t kWindow = 1024;
+
+    void Work(unsigned number) {
+        // Each thread's RTF body file: the body of the item it read last.
+        std::wstring body = RtfBodyFilePath();
+        body.insert(body.size() - 4, L"-" + std::to_wstring(number));
+        SetThreadRtfBodyFile(body);
+        for (;;) {
+            size_t i;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                ++m_waitingWorkers;
+                m_room.wait(lock, [&] { return m_stop || m_next >= m_items.size() || m_next < m_printed + kWindow; });
+                --m_waitingWorkers;
+                if (m_stop || m_next >= m_items.size()) break;
+                i = m_next++;
+            }
+            ItemText text = ReadAndFormat(m_items[i], m_options);
+            bool wake;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_slots[i % kWindow] = std::move(text);
+                m_done[i % kWindow] = true;
+                // Only the printer waits for results, and only for item m_printed.
+                wake = i == m_printed;
+            }
+            if (wake) m_ready.notify_one();
+        }
+        RemoveFile(body);
+        SetThreadRtfBodyFile(std::wstring());
+    }
+
+    const std::vector<NodeEntry*>& m_items;
+    const Options& m_options;
+    std::vector<ItemText> m_slots;
+    std::vector<bool> m_done;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_room;
+    size_t m_next = 0;
+    size_t m_printed = 0;
+    int m_waitingWorkers = 0;
+    bool m_stop = false;
+};
+
+Losses PrintFolders(const Options& options) {
+    Losses losses;
+    // Every folder's child nodes, folder after folder.
+    std::vector<NodeEntry*> items;
+    std::vector<size_t> ends;
+    for (const folder& f : g_listFolders) {
+        NodeEntry* node = FindNode(&g_storeFile, f.nNodeId);
+        for (NodeEntry* child = node ? node->pFirstChild : nullptr; child; child = child->pNextSibling)
+            items.push_back(child);
+        ends.push_back(items.size());
+    }
+    // Lookup tables made on first use are made here, before threads share them.
+    FindBlock(&g_storeFile, 1);
+    FindNamedPropEntry(&g_storeFile, 0);
+
+    std::unique_ptr<ItemPipeline> pipeline;
+    if (options.threads > 1 && items.size() > 1) pipeline.reset(new ItemPipeline(items, options, options.threads));
+    size_t next = 0;
+    for (size_t k = 0; k < g_listFolders.size(); ++k) {
+        const folder& f = g_listFolders[k];
+        const std::string path = Quote(FolderTreeModel::PathOf(FolderTreeModel::FromHandle(f.hItem)));
+        size_t count = 0;
+        int unreadable = 0;
+        for (; next < ends[k]; ++next) {
+            const ItemText item = pipeline ? pipeline->Take(next) : ReadAndFormat(items[next], options);
+            if (item.state == ItemText::kUnreadable) {
+                ++unreadable;
+            } else if (item.state == ItemText::kItem) {
+                std::printf("folder-item %s\n", path.c_str());
+                std::fwrite(item.text.data(), 1, item.text.size(), stdout);
+                ++count;
+                losses.attachments += item.unreadableAttachments;
+                losses.partial += item.partsLost;
+            }
+        }
+        std::printf("folder %s nid 0x%08x items %zu unreadable %d\n", path.c_str(), f.nNodeId, count, unreadable);
+        losses.items += static_cast<size_t>(unreadable);
+    }
+    return losses;
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: ostdump [--tree-only] [--no-bodies] [--rtf-dir DIR] STORE\n");
+    std::fprintf(stderr, "usage: ostdump [--tree-only] [--no-bodies] [--rtf-dir DIR] [-j N] STORE\n");
     return 2;
 }
 
@@ -318,10 +447,18 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--tree-only")) options.treeOnly = true;
         else if (!std::strcmp(argv[i], "--no-bodies")) options.bodies = false;
         else if (!std::strcmp(argv[i], "--rtf-dir") && i + 1 < argc) options.rtfDir = FromArgument(argv[++i]);
+        else if (!std::strcmp(argv[i], "-j") && i + 1 < argc) options.threads = static_cast<unsigned>(std::atoi(argv[++i]));
         else if (argv[i][0] == '-') return Usage();
         else options.store = FromArgument(argv[i]);
     }
-    if (options.store.empty()) return Usage();
+    if (options.store.empty() || options.threads > 64) return Usage();
+    if (options.threads == 0) {
+        // One core stays for the printing thread; beyond six readers the
+        // threads wait on each other in the system's file reads (measured:
+        // eight on eight cores took three times as long as six).
+        const unsigned cores = std::thread::hardware_concurrency();
+        options.threads = cores <= 2 ? 1 : cores - 1 > 6 ? 6 : cores - 1;
+    }
 
     const std::wstring workFolder = TempFolder();
     SetInstallFolder(workFolder);
@@ -341,9 +478,9 @@ int main(int argc, char** argv) {
 
     if (!options.treeOnly && status == 0) {
         tree.wantBodies = options.bodies;
-        for (const folder& f : g_listFolders) PrintFolderItems(f, options);
-        std::printf("unreadable items %zu attachments %zu; items with parts left out %zu\n", g_losses.items,
-                    g_losses.attachments, g_losses.partial);
+        const Losses losses = PrintFolders(options);
+        std::printf("unreadable items %zu attachments %zu; items with parts left out %zu\n", losses.items,
+                    losses.attachments, losses.partial);
     }
     tree.wantBodies = false;
     RemoveFile(RtfBodyFilePath());
