@@ -27,9 +27,16 @@ struct StoreContext {
     uint8_t formatVersion = 0;
     uint64_t bbtRootBid = 0;
     uint64_t nbtRootBid = 0;
+    // The file's length as its header gives it (the root's end-of-file
+    // offset); 0 when the header does not say.
+    uint64_t headerFileEof = 0;
     // Pools and lookup indexes of the block list, the node tree and the
     // named-property map (reader/ndb_index.h); made on first use.
     ReaderIndexes* pIndexes = nullptr;
+
+    // The header says the file is longer than it is: the file was cut short
+    // (a copy ended early), and what its missing end held cannot be read.
+    bool IsCutShort() const;
 
     StoreContext() = default;
     // Frees the block list, the node entries and the named-property map.

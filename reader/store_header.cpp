@@ -26,12 +26,15 @@ int CFile64::OpenStore(StoreContext* context, const std::wstring& path) {
     context->bbtRootOffset = 0;
     context->nbtRootOffset = 0;
     context->cryptMethod = 0;
+    context->headerFileEof = 0;
     if (version == fmt::kVersionUnicode) {
+        context->headerFileEof = fmt::LoadLe64(header + fmt::unicode::kRoot_ibFileEof);
         context->bbtRootOffset = fmt::LoadLe40(header + fmt::unicode::kRoot_brefBbt_ib);
         context->nbtRootOffset = fmt::LoadLe40(header + fmt::unicode::kRoot_brefNbt_ib);
         context->cryptMethod = header[fmt::unicode::kHeader_bCryptMethod];
         context->bUnicode = 1;
     } else if (version == fmt::kVersionAnsi || version == fmt::kVersionAnsiAlt) {
+        context->headerFileEof = fmt::LoadLe32(header + fmt::ansi::kRoot_ibFileEof);
         // Signed 32-bit offsets, widened.
         context->nbtRootOffset = static_cast<uint64_t>(static_cast<int64_t>(
             static_cast<int32_t>(fmt::LoadLe32(header + fmt::ansi::kRoot_brefNbt_ib))));
@@ -49,6 +52,15 @@ int CFile64::OpenStore(StoreContext* context, const std::wstring& path) {
         context->nbtRootBid = ReadHeaderValue(context, fmt::ansi::kRoot_brefNbt_bid);
     }
     return 0;
+}
+
+bool StoreContext::IsCutShort() const {
+    if (!file.IsOpen() || headerFileEof == 0) return false;
+    try {
+        return file.Size() < headerFileEof;
+    } catch (const StoreFileException&) {
+        return false;   // the size is unknown: nothing says the file is short
+    }
 }
 
 uint64_t CFile64::ReadHeaderValue(StoreContext* context, uint64_t offset) {

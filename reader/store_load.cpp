@@ -193,6 +193,7 @@ void ResetReader() {
     context.bbtRootOffset = 0;
     context.nbtRootOffset = 0;
     context.cryptMethod = 0;
+    context.headerFileEof = 0;
     context.formatVersion = 0;
     CloseStoreFile();
 }
