@@ -11,90 +11,96 @@ namespace {
 struct ContactRow {
     const wchar_t* label;
     StoreText ContactDetail::*value;
-    bool flatten;   // a multi-line address shown on one line
+    // Lines shown on one line: the postal address and the home street each
+    // after a blank, as their labels have none; other addresses as they are.
+    enum Lines { kAsStored, kAfterBlank, kJoined } lines;
 };
 
 // Labels as shown: some have no blank after the colon, two appear twice.
 const ContactRow kContactRows[] = {
-    {L"First Name : ", &ContactDetail::txGivenName, false},
-    {L"Sur Name : ", &ContactDetail::txSurname, false},
-    {L"Contact Name : ", &ContactDetail::txFileUnder, false},
-    {L"Email Address : ", &ContactDetail::txEmail1EmailAddress, false},
-    {L"Mobile Phone : ", &ContactDetail::txMobileTelephoneNumber, false},
-    {L"Postal Address :", &ContactDetail::txPostalAddress, true},
-    {L"Company Name :", &ContactDetail::txCompanyName, false},
-    {L"Job Title : ", &ContactDetail::txTitle, false},
-    {L"Business Homepage : ", &ContactDetail::txBusinessHomePage, false},
-    {L"Home Address : ", &ContactDetail::txHomeAddress, false},
-    {L"Home Country : ", &ContactDetail::txHomeAddressCountry, false},
-    {L"Home Postal Code : ", &ContactDetail::txHomeAddressPostalCode, false},
-    {L"Home State: ", &ContactDetail::txHomeAddressStateOrProvince, false},
-    {L"Home street :", &ContactDetail::txHomeAddressStreet, true},
-    {L"Hobbies: ", &ContactDetail::txHobbies, false},
-    {L"Department: ", &ContactDetail::txDepartmentName, false},
-    {L"Account Name: ", &ContactDetail::txAccount, false},
-    {L"Name Prefix: ", &ContactDetail::txDisplayNamePrefix, false},
-    {L"Free Busy Address: ", &ContactDetail::txFreeBusyLocation, false},
-    {L"Org_Id: ", &ContactDetail::txOrganizationalIdNumber, false},
-    {L"Gov_Id: ", &ContactDetail::txGovernmentIdNumber, false},
-    {L"Ttytdd_phone: ", &ContactDetail::txTtyTddPhoneNumber, false},
-    {L"Business Phone: ", &ContactDetail::txBusiness2TelephoneNumber, false},
-    {L"Radio Phone: ", &ContactDetail::txRadioTelephoneNumber, false},
-    {L"Telex: ", &ContactDetail::txTelexNumber, false},
-    {L"Mileage: ", &ContactDetail::txMileage, false},
-    {L"Home_phone: ", &ContactDetail::txHome2TelephoneNumber, false},
-    {L"Car Phone: ", &ContactDetail::txCarTelephoneNumber, false},
-    {L"Business Country: ", &ContactDetail::txCountry, false},
-    {L"Business State: ", &ContactDetail::txStateOrProvince, false},
-    {L"Business City: ", &ContactDetail::txLocality, false},
-    {L"Business Street: ", &ContactDetail::txStreetAddress, false},
-    {L"Business Postal Code: ", &ContactDetail::txPostalCode, false},
-    {L"Business Address: ", &ContactDetail::txWorkAddress, false},
-    {L"Callback Phone: ", &ContactDetail::txCallbackTelephoneNumber, false},
-    {L"Other Postal Code: ", &ContactDetail::txOtherAddressPostalCode, false},
-    {L"Other Address: ", &ContactDetail::txOtherAddress, false},
-    {L"Other Phone: ", &ContactDetail::txOtherTelephoneNumber, false},
-    {L"Other Street: ", &ContactDetail::txOtherAddressStreet, false},
-    {L"Other State: ", &ContactDetail::txOtherAddressStateOrProvince, false},
-    {L"Other Country: ", &ContactDetail::txOtherAddressCountry, false},
-    {L"Other City: ", &ContactDetail::txOtherAddressCity, false},
-    {L"Personal Homepage: ", &ContactDetail::txPersonalHomePage, false},
-    {L"Nickname: ", &ContactDetail::txNickname, false},
-    {L"Manager Name: ", &ContactDetail::txManagerName, false},
-    {L"Home City: ", &ContactDetail::txHomeAddressCity, false},
-    {L"Company Main Phone: ", &ContactDetail::txCompanyMainTelephoneNumber, false},
-    {L"Spouse Name: ", &ContactDetail::txSpouseName, false},
-    {L"Profession: ", &ContactDetail::txProfession, false},
-    {L"Assistant Name: ", &ContactDetail::txAssistant, false},
-    {L"Assistant Phone: ", &ContactDetail::txAssistantTelephoneNumber, false},
-    {L"Isdn Phone: ", &ContactDetail::txIsdnNumber, false},
-    {L"Pager Phone: ", &ContactDetail::txPagerTelephoneNumber, false},
-    {L"Office Loc: ", &ContactDetail::txOfficeLocation, false},
-    {L"Language: ", &ContactDetail::txLanguage, false},
-    {L"Home Fax: ", &ContactDetail::txHomeFaxNumber, false},
-    {L"Business Fax: ", &ContactDetail::txBusinessFaxNumber, false},
-    {L"Business Phone: ", &ContactDetail::txBusinessTelephoneNumber, false},
-    {L"Home Phone: ", &ContactDetail::txHomeTelephoneNumber, false},
-    {L"Middle Name: ", &ContactDetail::txMiddleName, false},
-    {L"Customer_Id: ", &ContactDetail::txCustomerId, false},
-    {L"suffix: ", &ContactDetail::txGeneration, false},
-    {L"Work Address Street: ", &ContactDetail::txWorkAddressStreet, false},
-    {L"Work Address Street: ", &ContactDetail::txWorkAddressCity, false},
-    {L"Work Address Country: ", &ContactDetail::txWorkAddressCountry, false},
-    {L"Work Address Postal Code: ", &ContactDetail::txWorkAddressPostalCode, false},
-    {L"Work Address Post Office: ", &ContactDetail::txWorkAddressPostOfficeBox, false},
-    {L"Work Address State: ", &ContactDetail::txWorkAddressState, false},
+    {L"First Name : ", &ContactDetail::txGivenName, ContactRow::kAsStored},
+    {L"Sur Name : ", &ContactDetail::txSurname, ContactRow::kAsStored},
+    {L"Contact Name : ", &ContactDetail::txFileUnder, ContactRow::kAsStored},
+    {L"Email Address : ", &ContactDetail::txEmail1EmailAddress, ContactRow::kAsStored},
+    {L"Mobile Phone : ", &ContactDetail::txMobileTelephoneNumber, ContactRow::kAsStored},
+    {L"Postal Address :", &ContactDetail::txPostalAddress, ContactRow::kAfterBlank},
+    {L"Company Name :", &ContactDetail::txCompanyName, ContactRow::kAsStored},
+    {L"Job Title : ", &ContactDetail::txTitle, ContactRow::kAsStored},
+    {L"Business Homepage : ", &ContactDetail::txBusinessHomePage, ContactRow::kAsStored},
+    {L"Home Address : ", &ContactDetail::txHomeAddress, ContactRow::kJoined},
+    {L"Home Country : ", &ContactDetail::txHomeAddressCountry, ContactRow::kAsStored},
+    {L"Home Postal Code : ", &ContactDetail::txHomeAddressPostalCode, ContactRow::kAsStored},
+    {L"Home State: ", &ContactDetail::txHomeAddressStateOrProvince, ContactRow::kAsStored},
+    {L"Home street :", &ContactDetail::txHomeAddressStreet, ContactRow::kAfterBlank},
+    {L"Hobbies: ", &ContactDetail::txHobbies, ContactRow::kAsStored},
+    {L"Department: ", &ContactDetail::txDepartmentName, ContactRow::kAsStored},
+    {L"Account Name: ", &ContactDetail::txAccount, ContactRow::kAsStored},
+    {L"Name Prefix: ", &ContactDetail::txDisplayNamePrefix, ContactRow::kAsStored},
+    {L"Free Busy Address: ", &ContactDetail::txFreeBusyLocation, ContactRow::kAsStored},
+    {L"Org_Id: ", &ContactDetail::txOrganizationalIdNumber, ContactRow::kAsStored},
+    {L"Gov_Id: ", &ContactDetail::txGovernmentIdNumber, ContactRow::kAsStored},
+    {L"Ttytdd_phone: ", &ContactDetail::txTtyTddPhoneNumber, ContactRow::kAsStored},
+    {L"Business Phone: ", &ContactDetail::txBusiness2TelephoneNumber, ContactRow::kAsStored},
+    {L"Radio Phone: ", &ContactDetail::txRadioTelephoneNumber, ContactRow::kAsStored},
+    {L"Telex: ", &ContactDetail::txTelexNumber, ContactRow::kAsStored},
+    {L"Mileage: ", &ContactDetail::txMileage, ContactRow::kAsStored},
+    {L"Home_phone: ", &ContactDetail::txHome2TelephoneNumber, ContactRow::kAsStored},
+    {L"Car Phone: ", &ContactDetail::txCarTelephoneNumber, ContactRow::kAsStored},
+    {L"Business Country: ", &ContactDetail::txCountry, ContactRow::kAsStored},
+    {L"Business State: ", &ContactDetail::txStateOrProvince, ContactRow::kAsStored},
+    {L"Business City: ", &ContactDetail::txLocality, ContactRow::kAsStored},
+    {L"Business Street: ", &ContactDetail::txStreetAddress, ContactRow::kJoined},
+    {L"Business Postal Code: ", &ContactDetail::txPostalCode, ContactRow::kAsStored},
+    {L"Business Address: ", &ContactDetail::txWorkAddress, ContactRow::kJoined},
+    {L"Callback Phone: ", &ContactDetail::txCallbackTelephoneNumber, ContactRow::kAsStored},
+    {L"Other Postal Code: ", &ContactDetail::txOtherAddressPostalCode, ContactRow::kAsStored},
+    {L"Other Address: ", &ContactDetail::txOtherAddress, ContactRow::kJoined},
+    {L"Other Phone: ", &ContactDetail::txOtherTelephoneNumber, ContactRow::kAsStored},
+    {L"Other Street: ", &ContactDetail::txOtherAddressStreet, ContactRow::kJoined},
+    {L"Other State: ", &ContactDetail::txOtherAddressStateOrProvince, ContactRow::kAsStored},
+    {L"Other Country: ", &ContactDetail::txOtherAddressCountry, ContactRow::kAsStored},
+    {L"Other City: ", &ContactDetail::txOtherAddressCity, ContactRow::kAsStored},
+    {L"Personal Homepage: ", &ContactDetail::txPersonalHomePage, ContactRow::kAsStored},
+    {L"Nickname: ", &ContactDetail::txNickname, ContactRow::kAsStored},
+    {L"Manager Name: ", &ContactDetail::txManagerName, ContactRow::kAsStored},
+    {L"Home City: ", &ContactDetail::txHomeAddressCity, ContactRow::kAsStored},
+    {L"Company Main Phone: ", &ContactDetail::txCompanyMainTelephoneNumber, ContactRow::kAsStored},
+    {L"Spouse Name: ", &ContactDetail::txSpouseName, ContactRow::kAsStored},
+    {L"Profession: ", &ContactDetail::txProfession, ContactRow::kAsStored},
+    {L"Assistant Name: ", &ContactDetail::txAssistant, ContactRow::kAsStored},
+    {L"Assistant Phone: ", &ContactDetail::txAssistantTelephoneNumber, ContactRow::kAsStored},
+    {L"Isdn Phone: ", &ContactDetail::txIsdnNumber, ContactRow::kAsStored},
+    {L"Pager Phone: ", &ContactDetail::txPagerTelephoneNumber, ContactRow::kAsStored},
+    {L"Office Loc: ", &ContactDetail::txOfficeLocation, ContactRow::kAsStored},
+    {L"Language: ", &ContactDetail::txLanguage, ContactRow::kAsStored},
+    {L"Home Fax: ", &ContactDetail::txHomeFaxNumber, ContactRow::kAsStored},
+    {L"Business Fax: ", &ContactDetail::txBusinessFaxNumber, ContactRow::kAsStored},
+    {L"Business Phone: ", &ContactDetail::txBusinessTelephoneNumber, ContactRow::kAsStored},
+    {L"Home Phone: ", &ContactDetail::txHomeTelephoneNumber, ContactRow::kAsStored},
+    {L"Middle Name: ", &ContactDetail::txMiddleName, ContactRow::kAsStored},
+    {L"Customer_Id: ", &ContactDetail::txCustomerId, ContactRow::kAsStored},
+    {L"suffix: ", &ContactDetail::txGeneration, ContactRow::kAsStored},
+    {L"Work Address Street: ", &ContactDetail::txWorkAddressStreet, ContactRow::kJoined},
+    {L"Work Address Street: ", &ContactDetail::txWorkAddressCity, ContactRow::kAsStored},
+    {L"Work Address Country: ", &ContactDetail::txWorkAddressCountry, ContactRow::kAsStored},
+    {L"Work Address Postal Code: ", &ContactDetail::txWorkAddressPostalCode, ContactRow::kAsStored},
+    {L"Work Address Post Office: ", &ContactDetail::txWorkAddressPostOfficeBox, ContactRow::kAsStored},
+    {L"Work Address State: ", &ContactDetail::txWorkAddressState, ContactRow::kAsStored},
 };
 
-// Each line of the text after a blank: "A\r\nB" gives " A B".
+// Each line of the text after a blank: "A\r\nB" gives " A B". A lone line
+// feed or carriage return breaks a line too: the list shows a line break as
+// a box.
 CString FlattenLines(const CString& text) {
-    CString out;
-    int start = 0;
-    for (;;) {
-        const int end = text.Find(L"\r\n", start);
-        out += L" " + text.Mid(start, end < 0 ? text.GetLength() - start : end - start);
-        if (end < 0) break;
-        start = end + 2;
+    CString out = L" ";
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const wchar_t c = text[i];
+        if (c == L'\r' || c == L'\n') {
+            if (c == L'\r' && i + 1 < text.GetLength() && text[i + 1] == L'\n') ++i;
+            out += L' ';
+        } else {
+            out += c;
+        }
     }
     return out;
 }
@@ -119,7 +125,8 @@ void ShowContactItem(int nRow) {
         const StoreText& value = record->pContact->*row.value;
         if (!value.pData) continue;
         CString text = StoreTextToCString(value);
-        if (row.flatten) text = FlattenLines(text);
+        if (row.lines == ContactRow::kAfterBlank) text = FlattenLines(text);
+        if (row.lines == ContactRow::kJoined) text = FlattenLines(text).Mid(1);
         AddLabelRow(list, position, row.label + text);
     }
 }

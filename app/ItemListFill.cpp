@@ -18,6 +18,7 @@
 
 std::atomic<uint32_t> g_nSelFolderId{0};
 std::atomic<int> g_nContactRows{0};
+std::atomic<int> g_nUnreadListItems{0};
 
 namespace {
 
@@ -71,8 +72,17 @@ ItemRecordPtr ReadListRecord(NodeEntry* node) {
     try {
         return ItemRecordPtr(ReadItemRecord(g_storeFile, node));
     } catch (const StoreFileException&) {
+        // Only the folder's items count, as the folder's count does.
+        if (node != nullptr && (node->nodeId & 0x1F) == kNormalMessageNodeType) ++g_nUnreadListItems;
         return nullptr;
     }
+}
+
+CString UnreadItemsNote(int unread) {
+    CString note;
+    if (unread == 1) note = L", 1 item could not be read";
+    else if (unread > 1) note.Format(L", %d items could not be read", unread);
+    return note;
 }
 
 NodeEntry* NodeAtListIndex(NodeEntry* first, long index) {
@@ -159,11 +169,13 @@ void CLeftView::FillItemList(NodeEntry* pFolderNode) {
     ::SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
     FreeListRowRecords();  // no row refers to them any more
     g_nContactRows = 0;
+    g_nUnreadListItems = 0;
     bool noteFolder = false;
 
     CTreeCtrl& tree = GetTreeCtrl();
     const CString label = tree.GetItemText(tree.GetSelectedItem());
     int chosenKind = 0;
+    CString caption;   // the folder caption as this fill last set it
 
     if (pFolderNode != nullptr) {
         NodeEntry* firstCandidate = nullptr;
@@ -182,7 +194,8 @@ void CLeftView::FillItemList(NodeEntry* pFolderNode) {
                 ::ShowWindow(ProgressBar(), SW_SHOW);
                 // The whole count: a 16-bit range would wrap above 65535 items.
                 ::SendMessageW(ProgressBar(), PBM_SETRANGE32, 0, count);
-                SetCaption(LabelWithCount(label, count));
+                caption = LabelWithCount(label, count);
+                SetCaption(caption);
                 noteFolder = IsNoteFolder(folderRecord.get());
                 firstCandidate = pFolderNode->pFirstChild;
             }
@@ -215,7 +228,13 @@ void CLeftView::FillItemList(NodeEntry* pFolderNode) {
     if (label == L"Personal Folders") {
         DeleteAllListColumns(list);
         ::SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
-        SetCaption(label);
+        caption = label;
+        SetCaption(caption);
     }
-    if (chosenKind == kFolderKindContact) SetCaption(LabelWithCount(label, g_nContactRows));
+    if (chosenKind == kFolderKindContact) {
+        caption = LabelWithCount(label, g_nContactRows);
+        SetCaption(caption);
+    }
+    // Items lost to a file error are told beside the folder's count.
+    if (g_nUnreadListItems > 0) SetCaption(caption + UnreadItemsNote(g_nUnreadListItems));
 }

@@ -15,6 +15,10 @@ struct NodeEntry;
 extern std::atomic<uint32_t> g_nSelFolderId;
 // Contact rows inserted by the current fill.
 extern std::atomic<int> g_nContactRows;
+// Items of the listed folder that the current fill could not read (a file
+// error, such as a store on a removed drive); children that are not items
+// (sub-folders, hidden items) are not counted.
+extern std::atomic<int> g_nUnreadListItems;
 
 // The item-list worker's procedure (parameter: the CLeftView).
 UINT ItemListThreadProc(LPVOID pParam);
@@ -38,5 +42,9 @@ struct ItemRecordDeleter {
     void operator()(ItemRecord* record) const { FreeItemRecord(record); }
 };
 using ItemRecordPtr = std::unique_ptr<ItemRecord, ItemRecordDeleter>;
-// The node's record, or null when it cannot be read (a file error included).
+// The node's record, or null when it cannot be read. A file error while
+// reading an item of the folder raises g_nUnreadListItems.
 ItemRecordPtr ReadListRecord(NodeEntry* node);
+// The folder caption's words for items that could not be read: empty for
+// none, else ", 1 item could not be read" or ", N items could not be read".
+CString UnreadItemsNote(int unread);

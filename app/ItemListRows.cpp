@@ -38,6 +38,8 @@ constexpr int32_t kUnlistedMailFlags[] = {0x40, 0x49};
 struct ListRowTexts {
     std::wstring cells[4];
     std::wstring recordTexts[4];  // the first texts of the row record; the rest are empty
+    bool hasTime = false;         // the row's date, as the list sorts it
+    __time64_t time = 0;
     bool paperClip = false;
 };
 
@@ -76,11 +78,13 @@ std::wstring SubjectOf(const ItemRecord& r) {
     return Text(r.txSubject);
 }
 
-// The display text of the delivery time into the cell, its sort key into the record.
-void DeliveryTimeTexts(const ItemRecord& r, std::wstring& display, std::wstring& sortKey) {
+// The display text of the delivery time into the cell, its sort key into the
+// record's texts and its instant into the row.
+void DeliveryTimeTexts(const ItemRecord& r, std::wstring& display, std::wstring& sortKey, ListRowTexts& row) {
     if (r.pMessage == nullptr || r.pMessage->pftMessageDeliveryTime == nullptr) return;
     CString shown, key;
-    MakeListTimeTexts(*r.pMessage->pftMessageDeliveryTime, shown, key);
+    MakeListTimeTexts(*r.pMessage->pftMessageDeliveryTime, shown, key, &row.time);
+    row.hasTime = true;
     display = shown.GetString();
     sortKey = key.GetString();
 }
@@ -106,7 +110,7 @@ bool MakeMailRow(const ItemRecord& r, ListRowTexts& row) {
     row.cells[0] = MailFromText(Text(m.txSentRepresentingName), senderAddress);
     row.cells[1] = MailToText(Text(m.txDisplayTo), receivedAddress);
     row.cells[2] = JoinListLines(SubjectOf(r), L"\n", true);
-    DeliveryTimeTexts(r, row.cells[3], row.recordTexts[3]);
+    DeliveryTimeTexts(r, row.cells[3], row.recordTexts[3], row);
     for (int i = 0; i < 3; ++i) row.recordTexts[i] = row.cells[i];
     row.paperClip = HasNamedAttachment(r);
     return true;
@@ -126,7 +130,7 @@ bool MakeContactRow(const ItemRecord& r, ListRowTexts& row) {
 // Subject and date: sticky notes and tasks.
 void SubjectAndDate(const ItemRecord& r, ListRowTexts& row) {
     row.cells[0] = SubjectOf(r);
-    DeliveryTimeTexts(r, row.cells[1], row.recordTexts[1]);
+    DeliveryTimeTexts(r, row.cells[1], row.recordTexts[1], row);
     row.recordTexts[0] = row.cells[0];
 }
 
@@ -148,7 +152,7 @@ bool MakeTaskRow(const ItemRecord& r, ListRowTexts& row) {
 void SubjectTextAndDate(const ItemRecord& r, const std::wstring& second, ListRowTexts& row) {
     if (r.pMessage != nullptr) row.cells[0] = SubjectOf(r);
     row.cells[1] = second;
-    DeliveryTimeTexts(r, row.cells[2], row.recordTexts[2]);
+    DeliveryTimeTexts(r, row.cells[2], row.recordTexts[2], row);
     row.recordTexts[0] = row.cells[0];
     row.recordTexts[1] = row.cells[1];
 }
@@ -234,7 +238,7 @@ void CTarnwellView::ListFolderItems(const ListKindSpec& kind, NodeEntry* pFirstI
         const wchar_t* recordTexts[9] = {texts.recordTexts[0].c_str(), texts.recordTexts[1].c_str(),
                                          texts.recordTexts[2].c_str(), texts.recordTexts[3].c_str(),
                                          L"", L"", L"", L"", L""};
-        ListRowRecord* rowRecord = AddListRowRecord(recordTexts);
+        ListRowRecord* rowRecord = AddListRowRecord(recordTexts, texts.hasTime ? &texts.time : nullptr);
         batch.emplace_back();
         ListRowInsert& insert = batch.back();
         insert.row = rows;

@@ -99,7 +99,9 @@ ItemRecord* ReadRowItem(long nIndex) {
     try {
         return ReadItemRecord(g_storeFile, node);
     } catch (...) {
-        return nullptr;   // a file error: the item is not shown
+        // A file error (a store on a removed drive): said, not an empty body.
+        if (CMailItemsBody* pane = Pane()) pane->ShowUnreadableItem();
+        return nullptr;
     }
 }
 

@@ -26,7 +26,8 @@ CString ReadRowText(int nRow, int nColumn);
 // or null when the chain ends first.
 NodeEntry* FindRowNode(long nIndex);
 // The item of a row: its node read into a new record (null when the index
-// names no child or the node cannot be read). Free it with FreeItemRecord.
+// names no child or the node cannot be read; a node that cannot be read is
+// said so in the body pane). Free it with FreeItemRecord.
 ItemRecord* ReadRowItem(long nIndex);
 // A store text as display text (empty when absent).
 CString StoreTextToCString(const StoreText& text);

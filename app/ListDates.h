@@ -10,13 +10,18 @@
 // " HH:MM" on the 24-hour clock and " AM" below hour 12, else " PM".
 CString FormatListDateText(int nDayOfWeek, int nDay, int nMonth, int nYear, int nHour, int nMinute);
 
-// The display text and the sort key of a stored UTC time.
-void MakeListTimeTexts(const FILETIME& ftStored, CString& strDisplay, CString& strSortKey);
+// The display text and the sort key of a stored UTC time, and the instant
+// shown (seconds since 1970 UTC, earlier times negative): the list sorts
+// its date columns on that instant, which orders as time does also where
+// the wall-clock keys repeat an hour (the end of daylight saving).
+void MakeListTimeTexts(const FILETIME& ftStored, CString& strDisplay, CString& strSortKey,
+                       __time64_t* pShownInstant = nullptr);
 
 // The two steps of that conversion, for callers that look at the stored
 // fields in between:
 // the stored time's UTC calendar fields, a year past 9999 replaced by the
-// current local year (all zero when the time has no calendar fields);
+// current year of the zone's clock (all zero when the time has no calendar
+// fields);
 SYSTEMTIME StoredListTimeFields(const FILETIME& ftStored);
 // those fields as shown: the same instant as the wall-clock time of the
 // system's time zone, milliseconds from 991 carried into the next second
@@ -24,18 +29,7 @@ SYSTEMTIME StoredListTimeFields(const FILETIME& ftStored);
 // 1970-01-01 00:00:00 UTC; fields that make no time come back as stored.
 SYSTEMTIME ShownListTimeFields(const SYSTEMTIME& stored);
 
-// The year of the local clock (read through the clock seam); 0 where it
-// cannot be read. Stored years beyond 9999 are shown as this year.
+// The current year of the system's time zone (the clock read through the
+// seam table); 0 where it cannot be had. Stored years beyond 9999 are shown
+// and saved as this year.
 int CurrentLocalYear();
-
-// The calendar fields from year to second read as a local time, daylight
-// saving unknown (the runtime's _mktime64); -1 where it cannot convert them.
-__time64_t LocalTimeOfFields(const SYSTEMTIME& fields);
-
-// A sort key back to a time value (seconds since 1970 UTC, earlier times
-// negative), the key read as a wall-clock time of the system's time zone.
-// False for a key that is not a date: a field out of range, or a year before
-// 1601. A day past the end of its month runs on into the next.
-bool ListDateKeyTime(const wchar_t* pszKey, __time64_t& value);
-// The same, 0 for a key that is not a date.
-__time64_t ParseListDateText(const wchar_t* pszKey);

@@ -4,7 +4,6 @@
 #include <cwchar>
 
 #include "app/AppGlobals.h"
-#include "app/ListDates.h"
 #include "app/Prompts.h"
 
 ListRowRecord* g_pListRowRecords = nullptr;
@@ -41,12 +40,13 @@ int CompareTexts(const wchar_t* a, const wchar_t* b) {
     }
 }
 
-// A key that is no date sorts before every date (also one before 1970).
-int CompareDates(const wchar_t* a, const wchar_t* b) {
-    __time64_t ta = 0, tb = 0;
-    const bool da = ListDateKeyTime(a, ta), db = ListDateKeyTime(b, tb);
+// By the rows' instants, which order as time does (wall-clock keys repeat
+// an hour where daylight saving ends); a row without a date sorts first.
+int CompareDates(const ListRowRecord* a, const ListRowRecord* b) {
+    const bool da = a != nullptr && a->bHasTime, db = b != nullptr && b->bHasTime;
     if (da != db) return Directed(da ? 1 : -1);
-    return Directed(ta < tb ? -1 : ta > tb ? 1 : 0);
+    if (!da) return 0;
+    return Directed(a->nTime < b->nTime ? -1 : a->nTime > b->nTime ? 1 : 0);
 }
 
 enum class Compare { None, Text, Date };
@@ -76,9 +76,11 @@ Compare ColumnRule(int column, int kind, int& field) {
 
 }  // namespace
 
-ListRowRecord* AddListRowRecord(const wchar_t* const texts[9]) {
+ListRowRecord* AddListRowRecord(const wchar_t* const texts[9], const __time64_t* pTime) {
     auto* record = static_cast<ListRowRecord*>(std::calloc(1, sizeof(ListRowRecord)));
     if (record == nullptr) OutOfMemory();
+    record->bHasTime = pTime != nullptr;
+    record->nTime = pTime != nullptr ? *pTime : 0;
     for (int i = 0; i < 9; ++i) {
         record->text[i] = CopyText(texts != nullptr ? texts[i] : nullptr);
         if (record->text[i] == nullptr) OutOfMemory();
@@ -109,7 +111,6 @@ int CALLBACK CompareListRows(LPARAM lParam1, LPARAM lParam2, LPARAM lParamColumn
     int field = 0;
     const Compare rule = ColumnRule(static_cast<int>(lParamColumn), g_nFolderKind, field);
     if (rule == Compare::None) return -1;
-    const wchar_t* a = row1 != nullptr ? row1->text[field] : nullptr;
-    const wchar_t* b = row2 != nullptr ? row2->text[field] : nullptr;
-    return rule == Compare::Date ? CompareDates(a, b) : CompareTexts(a, b);
+    if (rule == Compare::Date) return CompareDates(row1, row2);
+    return CompareTexts(row1 != nullptr ? row1->text[field] : nullptr, row2 != nullptr ? row2->text[field] : nullptr);
 }

@@ -1,6 +1,7 @@
 #include "app/MailItemsBody.h"
 
 #include "app/AppGlobals.h"
+#include "app/ItemRenderers.h"
 #include "app/LeftView.h"
 
 IMPLEMENT_DYNCREATE(CExplorer_html_data, CWnd)
@@ -17,6 +18,7 @@ RECT g_rcBodyBrowser = {};
 RECT g_rcBodyRichEdit = {};
 RECT g_rcBodyList = {};
 std::atomic<int> g_nBodyKind{0};
+const wchar_t kUnreadableItemText[] = L"This item could not be read from the store file.";
 
 namespace {
 
@@ -200,6 +202,18 @@ void CMailItemsBody::ClearItem() {
     m_subjectValue.SetWindowText(L"");
     m_fromValue.SetWindowText(L"");
     m_attachmentValue.SetWindowText(L"");
+}
+
+void CMailItemsBody::ShowUnreadableItem() {
+    m_bHoldsBody = false;
+    m_richEdit.ShowWindow(SW_HIDE);
+    CollapseAt(m_browser, g_rcBodyBrowser.left, g_rcBodyBrowser.top);
+    m_attachmentValue.SetWindowText(L"");
+    m_valueList.ShowWindow(SW_SHOW);
+    PlaceFullBody(m_valueList);
+    ResetLabelList(m_valueList);
+    int position = 0;
+    AddLabelRow(m_valueList, position, kUnreadableItemText);
 }
 
 HBRUSH CMailItemsBody::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {

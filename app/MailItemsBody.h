@@ -34,6 +34,10 @@ public:
     // Until a body operation shows a body again, a resize lays the browser
     // out nowhere: it still holds the last body, of an item no longer shown.
     void ClearItem();
+    // An item that could not be read (a file error): instead of a body, the
+    // label list over the body area says so; the header texts taken from the
+    // list row stay, the attachment line is emptied.
+    void ShowUnreadableItem();
 
     CExplorer_html_data& GetBrowser() { return m_browser; }
     CListCtrl& GetValueList() { return m_valueList; }
@@ -91,6 +95,8 @@ extern std::atomic<int> g_nBodyKind;
 
 // Clears the body pane through g_pMailItemsBody (see ClearItem).
 void ClearItemView();
+// What the body pane shows for an item that could not be read.
+extern const wchar_t kUnreadableItemText[];
 
 // ---- body operations (run on the display worker) ----
 // Writes the bytes as stored to "QM_Html_Body.html" in the temporary folder,

@@ -12,6 +12,7 @@
 #include "app/StoreLoadObserver.h"
 #include "app/TarnwellDoc.h"
 #include "reader/rtf_decompress.h"
+#include "reader/store_context.h"
 
 BEGIN_MESSAGE_MAP(CTarnwellApp, CWinApp)
     ON_COMMAND(ID_APP_ABOUT, &CTarnwellApp::OnAppAbout)
@@ -90,6 +91,19 @@ BOOL CTarnwellApp::InitInstance() {
     CBrowseOstFile storeDialog;
     storeDialog.DoModal();
     return TRUE;
+}
+
+void CloseStoreAtExit() {
+    try {
+        if (g_storeFile.file.IsOpen()) g_storeFile.file.Close();
+    } catch (...) {
+        // Nothing is left to do with the file; the program ends either way.
+    }
+}
+
+int CTarnwellApp::ExitInstance() {
+    CloseStoreAtExit();
+    return CWinApp::ExitInstance();
 }
 
 void CTarnwellApp::OnAppAbout() {

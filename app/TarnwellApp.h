@@ -10,6 +10,8 @@ class CTarnwellApp : public CWinApp {
 public:
     CTarnwellApp() = default;
     BOOL InitInstance() override;
+    // Closes the store file before the runtime's exit (see CloseStoreAtExit).
+    int ExitInstance() override;
 
     afx_msg void OnAppAbout();
     DECLARE_MESSAGE_MAP()
@@ -29,6 +31,10 @@ protected:
 void EnsureSingleInstance();
 // Sets the start-up texts, the image folder and the installation folder.
 void InitStartupTexts();
+// Closes the open store file, if any. A failed close is of no use to tell
+// at exit and is swallowed; the reader's structures are left to the
+// process's end, as a worker may still hold them.
+void CloseStoreAtExit();
 // OLE, the control container, the rich-edit control and the reader's
 // observer; FALSE when OLE cannot be initialised (after its message).
 BOOL InitPlatform();

@@ -1,6 +1,6 @@
 #include "export/ExportDate.h"
 
-#include <time.h>
+#include <cstdint>
 
 #include "app/ListDates.h"
 #include "export/SaveLosses.h"
@@ -8,19 +8,29 @@
 
 namespace {
 
-const __time64_t kExportShiftSeconds = 19800;
-// The last second the calendar conversion takes: 3000-12-31 23:59:59 UTC.
-const __time64_t kLastConvertibleTime = 32535215999LL;
+const int64_t kExportShiftSeconds = 19800;
+constexpr uint64_t kTicksPerSecond = 10000000ULL;
+// The calendar conversion's range in seconds after 1601-01-01 UTC:
+// 1970-01-01 00:00:00 to 3000-12-31 23:59:59.
+const int64_t kFirstConvertibleSecond = 11644473600LL;
+const int64_t kLastConvertibleSecond = 11644473600LL + 32535215999LL;
 
-// The calendar fields read as a local time with daylight saving unknown.
-__time64_t LocalFieldsToTime(const SYSTEMTIME& fields) {
-    if (fields.wYear < 1900) return 0;
+// The stored (UTC) calendar fields as seconds after 1601; a year before 1900
+// is 1970-01-01 00:00:00. Fields out of range or outside the conversion's
+// range raise ExportDateError.
+int64_t StoredSeconds(const SYSTEMTIME& fields) {
+    if (fields.wYear < 1900) return kFirstConvertibleSecond;
     if (fields.wMonth < 1 || fields.wMonth > 12 || fields.wDay < 1 || fields.wDay > 31 || fields.wHour > 23 ||
         fields.wMinute > 59 || fields.wSecond > 59)
         throw ExportDateError();
-    const __time64_t value = LocalTimeOfFields(fields);
-    if (value < 0 || value > kLastConvertibleTime) throw ExportDateError();
-    return value;
+    SYSTEMTIME whole = fields;
+    whole.wMilliseconds = 0;
+    FILETIME ft;
+    if (!SystemTimeToFileTime(&whole, &ft)) throw ExportDateError();   // a day past its month's end
+    const int64_t seconds =
+        static_cast<int64_t>(((uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime) / kTicksPerSecond);
+    if (seconds < kFirstConvertibleSecond || seconds > kLastConvertibleSecond) throw ExportDateError();
+    return seconds;
 }
 
 }  // namespace
@@ -39,24 +49,21 @@ bool ExportDateFields(const FILETIME& stored, SYSTEMTIME& fields, int& carriedSe
 }
 
 CString ExportDateTextOfFields(const SYSTEMTIME& stored, int carriedSecond) {
-    SYSTEMTIME fields = stored;
-    __time64_t shifted = LocalFieldsToTime(fields) + kExportShiftSeconds + carriedSecond;
-    struct tm local = {};
-    if (_localtime64_s(&local, &shifted) == 0) {
-        fields.wYear = static_cast<WORD>(local.tm_year + 1900);
-        fields.wMonth = static_cast<WORD>(local.tm_mon + 1);
-        fields.wDay = static_cast<WORD>(local.tm_mday);
-        fields.wHour = static_cast<WORD>(local.tm_hour);
-        fields.wMinute = static_cast<WORD>(local.tm_min);
-    }
-    return FormatExportDateText(fields.wMonth, fields.wDay, fields.wYear, fields.wHour, fields.wMinute);
+    // The item writer reads the text back as the time 5 h 30 min before it,
+    // whatever the machine's zone: the stored UTC time is written shifted by
+    // exactly that, so the saved store keeps it to the minute. No zone takes
+    // part (one would move times near its daylight-saving changes by an hour).
+    const uint64_t ticks = uint64_t(StoredSeconds(stored) + kExportShiftSeconds + carriedSecond) * kTicksPerSecond;
+    const FILETIME ft = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME shifted = stored;
+    if (!FileTimeToSystemTime(&ft, &shifted)) shifted = stored;
+    return FormatExportDateText(shifted.wMonth, shifted.wDay, shifted.wYear, shifted.wHour, shifted.wMinute);
 }
 
 CString CurrentLocalDateText() {
-    __time64_t now = g_Seams.Time64(nullptr);
-    struct tm local = {};
-    if (_localtime64_s(&local, &now) != 0) return CString();
-    return FormatExportDateText(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900, local.tm_hour, local.tm_min);
+    SYSTEMTIME now = {};
+    if (!CurrentZoneTime(now)) return CString();
+    return FormatExportDateText(now.wMonth, now.wDay, now.wYear, now.wHour, now.wMinute);
 }
 
 CString ExportDateTextOrNone(const FILETIME& stored) {

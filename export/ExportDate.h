@@ -1,6 +1,6 @@
 // The item writer's date text: "month/day/year hour:minute AM|PM" of a stored
-// time shifted by a fixed 19800 seconds (5 h 30 min), read through the local
-// zone as the calendar conversion does.
+// UTC time shifted by a fixed 19800 seconds (5 h 30 min), which the item
+// writer takes off again: the text does not depend on the machine's zone.
 #pragma once
 #include "framework/framework.h"
 
@@ -14,13 +14,14 @@ struct ExportDateError {};
 CString FormatExportDateText(int month, int day, int year, int hour, int minute);
 
 // The first steps: the stored time's calendar fields (a year past 9999
-// replaced by the current local year) and the second that milliseconds from
-// 991 carry; false when the file time has no calendar fields.
+// replaced by the current year of the system's zone) and the second that
+// milliseconds from 991 carry; false when the file time has no calendar fields.
 bool ExportDateFields(const FILETIME& stored, SYSTEMTIME& fields, int& carriedSecond);
-// The remaining steps for such fields: read as local time, shifted, broken
-// down and formatted. Throws ExportDateError like ExportDateText.
+// The remaining steps for such fields: checked, shifted and formatted.
+// Throws ExportDateError like ExportDateText.
 CString ExportDateTextOfFields(const SYSTEMTIME& fields, int carriedSecond);
-// The current local time's text, without the shift.
+// The current wall-clock time of the system's zone as such a text, without
+// the shift.
 CString CurrentLocalDateText();
 
 // The whole conversion of a stored FILETIME; empty when the file time itself

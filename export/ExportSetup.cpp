@@ -176,7 +176,7 @@ int BeginPstExport(CString destination) {
 
     CString folder = WithTrailingBackslash(destination.IsEmpty() ? g_strDefaultDest : destination);
     SYSTEMTIME now = {};
-    g_Seams.GetLocalTime(&now);
+    CurrentZoneTime(now);
     const CString stamp = ExportTimeStamp(now);
     // A name already taken gets the next free one: no file is replaced.
     g_strPstPath = folder + FreeFileName(folder, PstFileNameFor(g_strOstFileName, stamp));

@@ -1,5 +1,4 @@
 #include "framework/seam_script.h"
-#include "framework/fwtypes.h"
 #include <cwchar>
 
 namespace {
@@ -27,8 +26,6 @@ int FallbackAnswer(UINT type) {
     default: return IDOK;
     }
 }
-
-__time64_t ScriptTime(const SYSTEMTIME& st) { return CTime(st).GetTime(); }
 }  // namespace
 
 SeamScript::SeamScript() : m_saved(g_Seams) {
@@ -83,22 +80,23 @@ SeamScript::SeamScript() : m_saved(g_Seams) {
         shellOpens.push_back({h, Text(verb), Text(file), Text(params), Text(dir), show});
         return (HINSTANCE)(INT_PTR)42;   // above 32: success
     };
-    g_Seams.GetLocalTime = [this](SYSTEMTIME* st) {
+    g_Seams.GetSystemTime = [this](SYSTEMTIME* st) {
         std::lock_guard<std::mutex> guard(m_lock);
         ++clockReads;
         *st = localTime;
-    };
-    g_Seams.Time64 = [this](__time64_t* t) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        ++clockReads;
-        __time64_t now = ScriptTime(localTime);
-        if (t) *t = now;
-        return now;
     };
     g_Seams.GetDynamicTimeZoneInformation = [this](DYNAMIC_TIME_ZONE_INFORMATION* zone) -> DWORD {
         std::lock_guard<std::mutex> guard(m_lock);
         *zone = timeZone;
         return TIME_ZONE_ID_UNKNOWN;   // the callers read the rules, not which part of the year it is
+    };
+    g_Seams.GetTimeZoneInformationForYear = [this](USHORT year, PDYNAMIC_TIME_ZONE_INFORMATION,
+                                                   LPTIME_ZONE_INFORMATION rules) -> BOOL {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto found = rulesOfYear.find(year);
+        if (found == rulesOfYear.end()) return FALSE;
+        *rules = found->second;
+        return TRUE;
     };
     g_Seams.GetTempPath = [this](DWORD n, LPWSTR buf) -> DWORD {
         std::lock_guard<std::mutex> guard(m_lock);

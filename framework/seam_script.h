@@ -9,6 +9,7 @@
 #include "seams.h"
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,9 +30,13 @@ public:
     std::deque<int> messageBoxAnswers;
     std::deque<std::wstring> fileDialogAnswers;     // full path; empty = cancel
     std::deque<std::wstring> folderAnswers;         // chosen folder; empty = cancel
-    SYSTEMTIME localTime{2024, 1, 1, 1, 12, 0, 0, 0};   // also the _time64 answer
+    // The clock (UTC); with the script's zone left at UTC, also the local time.
+    SYSTEMTIME localTime{2024, 1, 1, 1, 12, 0, 0, 0};
     // The system's time zone: UTC with no daylight saving unless a test sets it.
     DYNAMIC_TIME_ZONE_INFORMATION timeZone{};
+    // Daylight-saving rules of single years (GetTimeZoneInformationForYear);
+    // a year not given here has none of its own, and the zone's rules serve.
+    std::map<USHORT, TIME_ZONE_INFORMATION> rulesOfYear;
     std::wstring tempPath = L"C:\\windows\\temp\\";
     ULONGLONG freeBytes = 10ULL << 30;
 

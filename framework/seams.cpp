@@ -36,9 +36,12 @@ void FrameworkSeams::SetDefaults() {
     ShellExecute = [](HWND h, LPCWSTR verb, LPCWSTR file, LPCWSTR params, LPCWSTR dir, INT show) {
         return ::ShellExecuteW(h, verb, file, params, dir, show);
     };
-    GetLocalTime = [](SYSTEMTIME* st) { ::GetLocalTime(st); };
-    Time64 = [](__time64_t* t) { return _time64(t); };
+    GetSystemTime = [](SYSTEMTIME* st) { ::GetSystemTime(st); };
     GetDynamicTimeZoneInformation = CachedTimeZoneInformation;
+    GetTimeZoneInformationForYear = [](USHORT year, PDYNAMIC_TIME_ZONE_INFORMATION zone,
+                                       LPTIME_ZONE_INFORMATION rules) {
+        return ::GetTimeZoneInformationForYear(year, zone, rules);
+    };
     GetTempPath = [](DWORD n, LPWSTR buf) { return ::GetTempPathW(n, buf); };
     GetDiskFreeSpaceEx = [](LPCWSTR dir, PULARGE_INTEGER avail, PULARGE_INTEGER total, PULARGE_INTEGER free) {
         return ::GetDiskFreeSpaceExW(dir, avail, total, free);

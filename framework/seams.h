@@ -9,7 +9,6 @@
 #include <shellapi.h>
 #include <shlobj.h>
 #include <ole2.h>
-#include <time.h>
 #include <stdint.h>
 #include <functional>
 
@@ -26,12 +25,15 @@ struct FrameworkSeams {
     std::function<BOOL(PCIDLIST_ABSOLUTE, LPWSTR)> GetPathFromIDList;
     // ShellExecuteW(owner, verb, file, parameters, directory, show).
     std::function<HINSTANCE(HWND, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, INT)> ShellExecute;
-    // The local clock: GetLocalTime and _time64.
-    std::function<void(SYSTEMTIME*)> GetLocalTime;
-    std::function<__time64_t(__time64_t*)> Time64;
-    // GetDynamicTimeZoneInformation: the system's time zone, which stored
-    // times are shown in (see ZoneTimeOfUtc).
+    // The clock: GetSystemTime (UTC). The wall-clock time is had through the
+    // zone below (CurrentZoneTime), like every other time the program shows.
+    std::function<void(SYSTEMTIME*)> GetSystemTime;
+    // GetDynamicTimeZoneInformation: the system's time zone, which times are
+    // shown in (see ZoneTimeOfUtc).
     std::function<DWORD(DYNAMIC_TIME_ZONE_INFORMATION*)> GetDynamicTimeZoneInformation;
+    // GetTimeZoneInformationForYear(year, zone, rules): the daylight-saving
+    // rules that a zone had in a given year.
+    std::function<BOOL(USHORT, PDYNAMIC_TIME_ZONE_INFORMATION, LPTIME_ZONE_INFORMATION)> GetTimeZoneInformationForYear;
     // GetTempPathW(buffer size in units, buffer).
     std::function<DWORD(DWORD, LPWSTR)> GetTempPath;
     // GetDiskFreeSpaceExW(directory, free to caller, total, total free).

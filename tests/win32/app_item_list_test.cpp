@@ -37,7 +37,10 @@
 #include "reader/store_load.h"
 #include "res/resource.h"
 #include "support/temp_file.h"
+#include "export/ExportDate.h"
+#include "reader/store_context.h"
 #include "writer/store_builder.h"
+#include "writer/store_description.h"
 
 using namespace frametest;
 using testing_support::SamplePathW;
@@ -189,10 +192,11 @@ TEST(ListDates, StoredTimesAreShownInTheSystemsZone) {
         {FileTimeOf(30000, 6, 1, 10, 0), L"Sat 6/1/2024 15:30 PM", L"2024-06-01 15:30:00"},
         {FileTimeOf(5000, 2, 3, 4, 5), L"Mon 2/3/5000 09:35 AM", L"5000-02-03 09:35:00"},
     });
-    // The key of a shown time reads back as that instant, whatever the zone.
+    // The instant the list sorts on is the stored one, whatever the zone.
     CString display, key;
-    MakeListTimeTexts(FileTimeOf(2012, 3, 7, 3, 35), display, key);
-    EXPECT_EQ(ParseListDateText(key), 1331091300);
+    __time64_t instant = 0;
+    MakeListTimeTexts(FileTimeOf(2012, 3, 7, 3, 35), display, key, &instant);
+    EXPECT_EQ(instant, 1331091300);
     // West of UTC, daylight saving by the zone's rules: the same instant is
     // four hours back in April, five in January, and still the day before.
     script.timeZone = Zone(-300, true);
@@ -201,24 +205,8 @@ TEST(ListDates, StoredTimesAreShownInTheSystemsZone) {
         {FileTimeOf(2011, 1, 28, 11, 39), L"Fri 1/28/2011 06:39 AM", L"2011-01-28 06:39:00"},
         {FileTimeOf(2012, 3, 7, 3, 35), L"Tue 3/6/2012 22:35 PM", L"2012-03-06 22:35:00"},
     });
-    MakeListTimeTexts(FileTimeOf(2011, 4, 28, 11, 39), display, key);
-    EXPECT_EQ(ParseListDateText(key), 1303990740);
-}
-
-TEST(ListDates, SortKeysOfEveryYearParseAndOthersAreZero) {
-    SeamScript script;  // UTC
-    EXPECT_EQ(ParseListDateText(L"2012-03-07 09:05:00"), 1331111100);
-    EXPECT_EQ(ParseListDateText(L"1981-01-01 00:00:00"), 347155200);
-    EXPECT_EQ(ParseListDateText(L"2021-01-01 00:00:00"), 1609459200);
-    EXPECT_EQ(ParseListDateText(L"2099-12-31 23:59:59"), 4102444799);
-    EXPECT_EQ(ParseListDateText(L"1969-12-31 23:59:59"), -1);
-    EXPECT_EQ(ParseListDateText(L"2012-03-07"), 1331078400);           // no time part
-    EXPECT_EQ(ParseListDateText(L"2023-02-31 00:00:00"), 1677801600);  // runs on to March 3
-    for (const wchar_t* invalid : {L"1600-12-31 23:59:59", L"2012-03-07 24:00:00", L"2012-03-07 10:60:00",
-                                   L"2012-03-07 10:00:60", L"2012-13-01 10:00:00", L"2012-00-01 10:00:00",
-                                   L"2012-03-32 10:00:00", L"", L"garbage"}) {
-        EXPECT_EQ(ParseListDateText(invalid), 0) << Narrow(invalid);
-    }
+    MakeListTimeTexts(FileTimeOf(2011, 4, 28, 11, 39), display, key, &instant);
+    EXPECT_EQ(instant, 1303990740);
 }
 
 // ---- row texts ----
@@ -288,10 +276,13 @@ protected:
         g_nFolderKind = savedKind;
         g_chSortOrder = L'a';
     }
-    ListRowRecord* Row(const wchar_t* t0, const wchar_t* t1 = L"", const wchar_t* t2 = L"", const wchar_t* t3 = L"") {
+    ListRowRecord* Row(const wchar_t* t0, const wchar_t* t1 = L"", const wchar_t* t2 = L"", const wchar_t* t3 = L"",
+                       const __time64_t* time = nullptr) {
         const wchar_t* texts[9] = {t0, t1, t2, t3, L"", L"", L"", L"", L""};
-        return AddListRowRecord(texts);
+        return AddListRowRecord(texts, time);
     }
+    // A row whose date is the instant (its texts say nothing of it).
+    ListRowRecord* Dated(__time64_t time) { return Row(L"a", L"b", L"c", L"d", &time); }
     int Compare(ListRowRecord* a, ListRowRecord* b, int column) {
         return CompareListRows(reinterpret_cast<LPARAM>(a), reinterpret_cast<LPARAM>(b), column);
     }
@@ -313,46 +304,29 @@ TEST_F(ListSort, TextsCompareByCodeUnitAndTheFlagReversesEveryColumn) {
     EXPECT_EQ(Compare(upper, lower, 0), 1);
 }
 
-TEST_F(ListSort, DateColumnsDependOnTheKindAndAKeyThatIsNoDateSortsFirst) {
-    ListRowRecord* early = Row(L"a", L"2001-01-01 00:00:00", L"2001-01-01 00:00:00", L"2001-01-01 00:00:00");
-    ListRowRecord* late = Row(L"a", L"1999-01-01 00:00:00", L"1999-01-01 00:00:00", L"1999-01-01 00:00:00");
-    ListRowRecord* noDate = Row(L"a", L"1600-01-01 00:00:00", L"1600-01-01 00:00:00", L"1600-01-01 00:00:00");
+TEST_F(ListSort, DateColumnsSortOnTheRowsInstantsAndARowWithoutADateFirst) {
+    ListRowRecord* late = Dated(1000);
+    ListRowRecord* early = Dated(-5);   // before 1970 is still a date
+    ListRowRecord* undated = Row(L"a", L"2001-01-01 00:00:00", L"2001-01-01 00:00:00", L"2001-01-01 00:00:00");
     ListRowRecord* empty = Row(L"a");
     g_nFolderKind = kFolderKindTask;
-    EXPECT_EQ(Compare(late, early, 3), -1);       // by time
-    EXPECT_EQ(Compare(noDate, late, 3), -1);  // no date: first
-    EXPECT_EQ(Compare(noDate, empty, 3), 0);
+    EXPECT_EQ(Compare(early, late, 3), -1);       // by time
+    EXPECT_EQ(Compare(late, early, 3), 1);
+    EXPECT_EQ(Compare(undated, early, 3), -1);    // no date: first, whatever its text
+    EXPECT_EQ(Compare(undated, empty, 3), 0);
     EXPECT_EQ(Compare(early, late, 4), -1);       // the hidden "Index" of a task list: always -1
     EXPECT_EQ(Compare(late, early, 4), -1);
     g_nFolderKind = kFolderKindCalendar;
-    EXPECT_EQ(Compare(early, late, 3), 1);        // a text column here
-    EXPECT_EQ(Compare(late, early, 3), -1);
-    EXPECT_EQ(Compare(late, early, 4), -1);
-    EXPECT_EQ(Compare(early, late, 4), 1);
+    EXPECT_EQ(Compare(undated, late, 3), -1);     // a text column here
+    EXPECT_EQ(Compare(early, late, 4), -1);
     g_nFolderKind = kFolderKindMailRtf;
-    EXPECT_EQ(Compare(early, late, 5), 1);
-    g_chSortOrder = L'd';
     EXPECT_EQ(Compare(early, late, 5), -1);
+    g_chSortOrder = L'd';
+    EXPECT_EQ(Compare(early, late, 5), 1);
     g_nFolderKind = 0;
     EXPECT_EQ(Compare(early, late, 2), -1);
     EXPECT_EQ(Compare(late, early, 2), -1);
     EXPECT_EQ(Compare(early, late, 7), -1);
-}
-
-TEST_F(ListSort, RecentYearsSortAfterOlderOnesAndNoDateBeforeAll) {
-    SeamScript script;  // UTC
-    g_nFolderKind = kFolderKindMail;
-    ListRowRecord* y2019 = Row(L"", L"", L"", L"2019-06-01 12:00:00");
-    ListRowRecord* y1969 = Row(L"", L"", L"", L"1969-07-20 20:17:00");
-    ListRowRecord* none = Row(L"");
-    for (const wchar_t* key : {L"2021-01-01 00:00:00", L"2023-01-05 09:30:00", L"2099-12-31 23:59:59"}) {
-        ListRowRecord* later = Row(L"", L"", L"", key);
-        EXPECT_EQ(Compare(y2019, later, 5), -1) << Narrow(key);
-        EXPECT_EQ(Compare(later, y2019, 5), 1) << Narrow(key);
-    }
-    EXPECT_EQ(Compare(y1969, y2019, 5), -1);
-    EXPECT_EQ(Compare(none, y1969, 5), -1);   // a time before 1970 is still a date
-    EXPECT_EQ(Compare(y1969, none, 5), 1);
 }
 
 // ---- folders listed in the running frame ----
@@ -948,4 +922,101 @@ TEST_F(ItemList, StopAnsweredNoGoesOnAndYesEndsTheFillBetweenRows) {
     }
     ASSERT_EQ(script.messageBoxes.size(), 2u);
     EXPECT_EQ(script.messageBoxes[0].text, L"Data insertion is in Progress, do you want to abort ?");
+}
+
+// ---- one clock ----
+
+namespace {
+
+// New York: daylight time began on the first Sunday of April in 2006 and on
+// the second Sunday of March from 2007 (the zone's current rules).
+void ScriptNewYork(SeamScript& script) {
+    script.timeZone = Zone(-300, true);
+    wcscpy(script.timeZone.TimeZoneKeyName, L"Eastern Standard Time");
+    TIME_ZONE_INFORMATION rules2006 = {};
+    rules2006.Bias = 300;
+    rules2006.StandardDate = SYSTEMTIME{0, 10, 0, 5, 2, 0, 0, 0};  // last Sunday of October
+    rules2006.DaylightDate = SYSTEMTIME{0, 4, 0, 1, 2, 0, 0, 0};   // first Sunday of April
+    rules2006.DaylightBias = -60;
+    script.rulesOfYear[2006] = rules2006;
+}
+
+std::vector<std::wstring> LabelRows() {
+    CListCtrl& list = g_pMailItemsBody->GetValueList();
+    std::vector<std::wstring> rows;
+    for (int i = 0; i < list.GetItemCount(); ++i) rows.push_back(list.GetItemText(i, 0).GetString());
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(ItemList, EachYearIsShownByItsOwnZoneRulesInTheListAndTheView) {
+    ScriptNewYork(script);
+    TempFile file(writer::StoreFromDescription(R"(variant unicode
+folder Calendar IPF.Appointment
+message Calendar IPM.Appointment
+subject In 2006
+prop 0x0E060040 2006-03-20T11:39:00
+named appointment 0x820D 0040 2006-03-20T11:39:00
+message Calendar IPM.Appointment
+subject In 2020
+prop 0x0E060040 2020-03-20T11:39:00
+named appointment 0x820D 0040 2020-03-20T11:39:00
+)"), ".pst");
+    Load(file.wpath());
+    List(L"Calendar");
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Cell(0, 4), L"Mon 3/20/2006 06:39 AM");   // still standard time
+    EXPECT_EQ(Cell(1, 4), L"Fri 3/20/2020 07:39 AM");   // daylight time
+    const wchar_t* starts[] = {L"Start Time : Mon 3/20/2006 06:39 AM", L"Start Time : Fri 3/20/2020 07:39 AM"};
+    for (int row = 0; row < 2; ++row) {
+        ClickRow(row);
+        ASSERT_TRUE(PumpUntil([] { return g_pDisplayThread == nullptr; }));
+        const std::vector<std::wstring> rows = LabelRows();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1], starts[row]);
+    }
+}
+
+TEST(ExportDates, TheSavedTextKeepsTheStoredTimeAcrossTheZonesDaylightChange) {
+    // The item writer reads the text back as the time 5 h 30 min before it,
+    // in no zone: a daylight-saving change of the machine's zone within those
+    // hours must not move the saved time.
+    SeamScript script;
+    ScriptNewYork(script);
+    EXPECT_EQ(std::wstring(ExportDateText(FileTimeOf(2020, 3, 8, 0, 0))), L"3/8/2020 05:30 AM");
+    EXPECT_EQ(std::wstring(ExportDateText(FileTimeOf(2020, 11, 1, 2, 0))), L"11/1/2020 07:30 AM");
+    // A year past 9999 is the zone's current year: New York's, not UTC's.
+    script.localTime = SYSTEMTIME{2024, 1, 1, 1, 3, 0, 0, 0};
+    EXPECT_EQ(std::wstring(ExportDateText(FileTimeOf(30000, 6, 1, 10, 0))), L"6/1/2023 15:30 PM");
+}
+
+TEST_F(ItemList, AStoreThatCannotBeReadAnyMoreIsToldInTheListAndTheView) {
+    TempFile file(KindsStore(), ".pst");
+    Load(file.wpath());
+    List(L"Mail");
+    ASSERT_EQ(Rows(), 4);
+    ASSERT_EQ(Caption(), L"Mail (6)");
+    // The drive goes away under the listed folder.
+    g_storeFile.file.Close();
+    ClickRow(0);
+    ASSERT_TRUE(PumpUntil([] { return g_pDisplayThread == nullptr; }));
+    EXPECT_EQ(LabelRows(), std::vector<std::wstring>{kUnreadableItemText});
+    EXPECT_TRUE(IsWindowVisible(g_pMailItemsBody->GetValueList().GetSafeHwnd()));
+    List(L"Mail");
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_EQ(Caption(), L"Mail (6), 6 items could not be read");
+}
+
+TEST_F(ItemList, TheProgramClosesTheStoreWhenItEnds) {
+    TempFile file(KindsStore(), ".pst");
+    Load(file.wpath());
+    ASSERT_TRUE(g_storeFile.file.IsOpen());
+    theTestApp.ExitInstance();
+    EXPECT_FALSE(g_storeFile.file.IsOpen());
+    // Closed for real: the store opens again with no sharing.
+    HANDLE again = CreateFileW(file.wpath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(again, INVALID_HANDLE_VALUE);
+    CloseHandle(again);
+    theTestApp.ExitInstance();   // nothing open: nothing happens
 }

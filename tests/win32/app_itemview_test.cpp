@@ -515,6 +515,8 @@ subject Ann Smith
 prop 0x3A06001F Ann
 prop 0x3A11001F Smith
 prop 0x3A15001F 1 Main St\nSpringfield
+named address 0x801A 001F 2 Home Rd\nTown
+prop 0x3A63001F 3 Other Way\nCity
 prop 0x3A1B001F 555-2
 prop 0x3A29001F Elm Street
 prop 0x3A08001F 555-1
@@ -531,8 +533,8 @@ prop 0x3A11001F Lee
     RunDisplay([] { ShowContactItem(0); });
     const std::vector<std::wstring> rows = {
         L"First Name : Ann",          L"Sur Name : Smith",          L"Email Address : ann@example.com",
-        L"Postal Address : 1 Main St Springfield", L"Business Phone: 555-2", L"Business Street: Elm Street",
-        L"Business Phone: 555-1",     L"Work Address Street: Work street", L"Work Address Street: Work city"};
+        L"Postal Address : 1 Main St Springfield", L"Home Address : 2 Home Rd Town", L"Business Phone: 555-2",
+        L"Business Street: Elm Street", L"Other Street: 3 Other Way City", L"Business Phone: 555-1",     L"Work Address Street: Work street", L"Work Address Street: Work city"};
     EXPECT_EQ(LabelRows(), rows);
     EXPECT_EQ(PaneText(IDC_SUBJECT_VALUE), L"kept");   // no header text is touched
     EXPECT_TRUE(IsCollapsed(Browser()));

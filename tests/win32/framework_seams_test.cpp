@@ -99,12 +99,9 @@ TEST(FrameworkSeams, ClockTempFolderAndFreeSpaceComeFromTheScript) {
     SeamScript script;
     script.localTime = SYSTEMTIME{2019, 7, 0, 14, 9, 30, 5, 0};
     SYSTEMTIME st{};
-    g_Seams.GetLocalTime(&st);
+    g_Seams.GetSystemTime(&st);
     EXPECT_EQ(2019, st.wYear);
-    __time64_t now = 0;
-    EXPECT_EQ(CTime(2019, 7, 14, 9, 30, 5).GetTime(), g_Seams.Time64(&now));
-    EXPECT_EQ(CTime(script.localTime).GetTime(), now);
-    EXPECT_EQ(2, script.clockReads);
+    EXPECT_EQ(1, script.clockReads);
 
     script.tempPath = L"C:\\scratch\\";
     wchar_t buf[MAX_PATH];
@@ -123,8 +120,8 @@ TEST(FrameworkSeams, ClockTempFolderAndFreeSpaceComeFromTheScript) {
 TEST(FrameworkSeams, RealTableUsesTheRealFunctions) {
     // Without a script the clock is the system's.
     SYSTEMTIME a{}, b{};
-    g_Seams.GetLocalTime(&a);
-    ::GetLocalTime(&b);
+    g_Seams.GetSystemTime(&a);
+    ::GetSystemTime(&b);
     EXPECT_EQ(a.wYear, b.wYear);
     wchar_t buf[MAX_PATH];
     EXPECT_GT(g_Seams.GetTempPath(MAX_PATH, buf), 0u);

@@ -1,4 +1,4 @@
-// Value types the program leans on: CString, CList, CTime and CFile.
+// Value types the program leans on: CString, CList and CFile.
 #include "framework/framework.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -67,24 +67,6 @@ TEST(FrameworkList, AddedAtTheTailAndWalkedFromTheHead) {
     POSITION pos = list.GetHeadPosition();
     EXPECT_EQ(5, list.GetNext(pos));
     EXPECT_EQ(nullptr, pos);
-}
-
-TEST(FrameworkTime, LocalFieldsAndSystemTimesGiveTheSameTime) {
-    SYSTEMTIME st{};
-    st.wYear = 2010;
-    st.wMonth = 3;
-    st.wDay = 4;
-    st.wHour = 5;
-    st.wMinute = 6;
-    st.wSecond = 7;
-    EXPECT_EQ(CTime(2010, 3, 4, 5, 6, 7).GetTime(), CTime(st).GetTime());
-    EXPECT_EQ(CTime(2010, 3, 4, 5, 6, 8).GetTime(), CTime(st).GetTime() + 1);
-}
-
-TEST(FrameworkTime, InvalidFieldsGiveNoTime) {
-    EXPECT_EQ(-1, (long long)CTime(1960, 1, 1, 0, 0, 0).GetTime());
-    SYSTEMTIME zero{};
-    EXPECT_EQ(0, (long long)CTime(zero).GetTime());   // a year before 1900
 }
 
 TEST(FrameworkFile, WriteReadSeekAndReportFailuresByValue) {
