@@ -41,13 +41,6 @@ bool ZoneTimeOfUtc(const SYSTEMTIME& utc, SYSTEMTIME& local) {
            ::SystemTimeToTzSpecificLocalTime(&rules, &in, &local) && WithDayOfWeek(local);
 }
 
-bool UtcOfZoneTime(const SYSTEMTIME& local, SYSTEMTIME& utc) {
-    TIME_ZONE_INFORMATION rules;
-    SYSTEMTIME in = local;
-    return WithDayOfWeek(in) && ZoneRulesOfYear(local.wYear, rules) &&
-           ::TzSpecificLocalTimeToSystemTime(&rules, &in, &utc) && WithDayOfWeek(utc);
-}
-
 bool CurrentZoneTime(SYSTEMTIME& local) {
     SYSTEMTIME utc = {};
     g_Seams.GetSystemTime(&utc);

@@ -26,15 +26,13 @@ public:
 };
 
 // Calendar times in the system's time zone: the one way the program turns
-// instants into wall-clock times and back. The zone comes from
+// instants into wall-clock times. The zone comes from
 // GetDynamicTimeZoneInformation and each year's daylight-saving rules from
 // GetTimeZoneInformationForYear, both through the seam table (tests script
 // them). Unlike the C runtime's local time, this does not depend on the TZ
 // variable, so a time reads the same on Windows and under Wine. The
-// conversions fail for fields that are not a valid time from 1601 on.
+// conversion fails for fields that are not a valid time from 1601 on.
 // A UTC time as the zone's wall-clock time (wDayOfWeek set).
 bool ZoneTimeOfUtc(const SYSTEMTIME& utc, SYSTEMTIME& local);
-// The zone's wall-clock time as UTC (wDayOfWeek set).
-bool UtcOfZoneTime(const SYSTEMTIME& local, SYSTEMTIME& utc);
 // Now as the zone's wall-clock time (the clock read through the seam table).
 bool CurrentZoneTime(SYSTEMTIME& local);

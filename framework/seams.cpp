@@ -2,27 +2,35 @@
 #include <shellapi.h>
 #include <process.h>
 
+#include <cstring>
+#include <map>
 #include <mutex>
+#include <utility>
 
 FrameworkSeams g_Seams;
 
 namespace {
 
-// The system's time zone, read again at most once a second: each reading
-// costs registry reads, and a list of many dates asks for it for every one.
-DWORD CachedTimeZoneInformation(DYNAMIC_TIME_ZONE_INFORMATION* zone) {
+// A year's daylight-saving rules cost registry reads (half a millisecond
+// each under Wine), and a list converts a time for every row: the rules are
+// kept per year for as long as the zone stays the same.
+BOOL CachedRulesOfYear(USHORT year, PDYNAMIC_TIME_ZONE_INFORMATION zone, LPTIME_ZONE_INFORMATION rules) {
     static std::mutex lock;
-    static ULONGLONG readAt = 0;
-    static DYNAMIC_TIME_ZONE_INFORMATION cached = {};
-    static DWORD cachedId = TIME_ZONE_ID_INVALID;
+    static DYNAMIC_TIME_ZONE_INFORMATION zoneOfRules = {};
+    static std::map<USHORT, std::pair<BOOL, TIME_ZONE_INFORMATION>> rulesOfYear;
     std::lock_guard<std::mutex> guard(lock);
-    const ULONGLONG now = ::GetTickCount64();
-    if (cachedId == TIME_ZONE_ID_INVALID || now - readAt >= 1000) {
-        cachedId = ::GetDynamicTimeZoneInformation(&cached);
-        readAt = now;
+    if (std::memcmp(zone, &zoneOfRules, sizeof zoneOfRules) != 0) {
+        zoneOfRules = *zone;
+        rulesOfYear.clear();
     }
-    *zone = cached;
-    return cachedId;
+    auto found = rulesOfYear.find(year);
+    if (found == rulesOfYear.end()) {
+        TIME_ZONE_INFORMATION read = {};
+        const BOOL ok = ::GetTimeZoneInformationForYear(year, zone, &read);
+        found = rulesOfYear.emplace(year, std::make_pair(ok, read)).first;
+    }
+    *rules = found->second.second;
+    return found->second.first;
 }
 
 }  // namespace
@@ -37,11 +45,10 @@ void FrameworkSeams::SetDefaults() {
         return ::ShellExecuteW(h, verb, file, params, dir, show);
     };
     GetSystemTime = [](SYSTEMTIME* st) { ::GetSystemTime(st); };
-    GetDynamicTimeZoneInformation = CachedTimeZoneInformation;
-    GetTimeZoneInformationForYear = [](USHORT year, PDYNAMIC_TIME_ZONE_INFORMATION zone,
-                                       LPTIME_ZONE_INFORMATION rules) {
-        return ::GetTimeZoneInformationForYear(year, zone, rules);
+    GetDynamicTimeZoneInformation = [](DYNAMIC_TIME_ZONE_INFORMATION* zone) {
+        return ::GetDynamicTimeZoneInformation(zone);
     };
+    GetTimeZoneInformationForYear = CachedRulesOfYear;
     GetTempPath = [](DWORD n, LPWSTR buf) { return ::GetTempPathW(n, buf); };
     GetDiskFreeSpaceEx = [](LPCWSTR dir, PULARGE_INTEGER avail, PULARGE_INTEGER total, PULARGE_INTEGER free) {
         return ::GetDiskFreeSpaceExW(dir, avail, total, free);
