@@ -44,5 +44,7 @@ bool ZoneTimeOfUtc(const SYSTEMTIME& utc, SYSTEMTIME& local) {
 bool CurrentZoneTime(SYSTEMTIME& local) {
     SYSTEMTIME utc = {};
     g_Seams.GetSystemTime(&utc);
-    return ZoneTimeOfUtc(utc, local);
+    if (ZoneTimeOfUtc(utc, local)) return true;
+    local = utc;
+    return false;
 }

@@ -34,5 +34,6 @@ public:
 // conversion fails for fields that are not a valid time from 1601 on.
 // A UTC time as the zone's wall-clock time (wDayOfWeek set).
 bool ZoneTimeOfUtc(const SYSTEMTIME& utc, SYSTEMTIME& local);
-// Now as the zone's wall-clock time (the clock read through the seam table).
+// Now as the zone's wall-clock time (the clock read through the seam table);
+// false, with the UTC time, where the zone cannot convert it.
 bool CurrentZoneTime(SYSTEMTIME& local);
