@@ -482,6 +482,12 @@ int main(int argc, char** argv) {
     std::printf("store %s\n", Quote(options.store).c_str());
     std::printf("variant %s crypt %u version %u\n", g_nStringMode == 2 ? "unicode" : g_nStringMode == 1 ? "ansi" : "-",
                 g_storeFile.cryptMethod, g_storeFile.formatVersion);
+    // Only a store that ended early prints it: what its missing end held is
+    // not read, and the counts below are short by it.
+    if (g_storeFile.IsCutShort())
+        std::printf("cut short: the header gives %llu bytes, the file holds %llu\n",
+                    static_cast<unsigned long long>(g_storeFile.headerFileEof),
+                    static_cast<unsigned long long>(g_storeFile.file.Size()));
     for (const auto& message : tree.messages) std::printf("message %s\n", Quote(message).c_str());
     for (const auto* root : tree.Roots()) PrintTree(root, 0);
     int status = tree.messages.empty() ? 0 : 1;
