@@ -14,7 +14,12 @@ uint64_t WriteAttachmentToFile(StoreContext& context, FILE* file, const Attachme
     if (!block) return 0;
     DataSink sink;
     sink.pFile = file;
-    return ReadBlockToSink(block, &context, sink);
+    // The data's blocks are read here only: their damage is counted in the
+    // item's record as they are written.
+    DamagedBlockCount damaged;
+    const uint64_t written = ReadBlockToSink(block, &context, sink);
+    AddDamagedBlocks(attachment->pItem, damaged.Blocks().data(), damaged.Blocks().size());
+    return written;
 }
 
 uint64_t WriteAttachmentToFile(FILE* file, const AttachmentNode* attachment) {

@@ -9,8 +9,11 @@
 
 struct StoreContext;
 
-// The number of bytes written; 0 when nothing could be read. File errors of
-// the store raise StoreFileException.
+// The number of bytes written; 0 when nothing could be read. The blocks read
+// for it whose stored CRC does not match their bytes are added to the
+// attachment's item record (nBlocksDamaged), each once: a consumer reads the
+// count after the attachments are written. File errors of the store raise
+// StoreFileException.
 uint64_t WriteAttachmentToFile(FILE* file, const AttachmentNode* attachment);
 uint64_t WriteAttachmentToFile(StoreContext& context, FILE* file, const AttachmentNode* attachment);
 

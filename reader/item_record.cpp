@@ -1,5 +1,7 @@
 #include "reader/item_record.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "reader/ndb_block.h"
@@ -176,6 +178,28 @@ AttachmentNode* NewAttachmentNode() {
     return static_cast<AttachmentNode*>(std::calloc(1, sizeof(AttachmentNode)));
 }
 
+void AddDamagedBlocks(ItemRecord* record, const uint64_t* ids, size_t count) {
+    if (!record) return;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t kept = record->pDamagedBlockIds ? static_cast<size_t>(record->nBlocksDamaged) : 0;
+        if (std::find(record->pDamagedBlockIds, record->pDamagedBlockIds + kept, ids[i]) != record->pDamagedBlockIds + kept)
+            continue;
+        if (record->nBlocksDamaged == INT32_MAX) return;
+        // Without room for the id the block is still counted: a block counted
+        // twice tells of damage all the same, one left out would hide it.
+        if (record->pDamagedBlockIds || record->nBlocksDamaged == 0) {
+            auto* grown = static_cast<uint64_t*>(std::realloc(record->pDamagedBlockIds, (kept + 1) * sizeof(uint64_t)));
+            if (grown) {
+                grown[kept] = ids[i];
+            } else {
+                std::free(record->pDamagedBlockIds);
+            }
+            record->pDamagedBlockIds = grown;
+        }
+        ++record->nBlocksDamaged;
+    }
+}
+
 void FreeAttachmentList(AttachmentNode* list) {
     while (list) {
         AttachmentNode* next = list->pNext;
@@ -218,5 +242,6 @@ void FreeItemRecord(ItemRecord* r) {
     FreeStoreBinary(r->binChangeList);
     FreeAndClear(r->pftCreated);
     FreeAndClear(r->pftModified);
+    FreeAndClear(r->pDamagedBlockIds);
     std::free(r);
 }

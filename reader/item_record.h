@@ -5,6 +5,7 @@
 // (8-bit ANSI or UTF-16LE, by the store string mode) and are widened with
 // StoreStringToWide where they are shown.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #ifdef _WIN32
@@ -19,6 +20,7 @@ struct ItemFileTime {
 #endif
 
 struct SubnodeEntry;
+struct ItemRecord;
 
 // A text or binary value as stored: the bytes followed by two zero bytes, so
 // that 8-bit text ends in a zero byte and UTF-16LE text in a zero unit.
@@ -167,6 +169,9 @@ struct AttachmentNode {
     // own record, or the data its record names, is missing or unreadable.
     // Whatever was read is kept. 0 on an undamaged store.
     int32_t bUnreadable;
+    // The record the node belongs to: the attachment writer counts there the
+    // damaged blocks of the data it writes. Null for a node made elsewhere.
+    ItemRecord* pItem;
 };
 
 // A string-named property's value.
@@ -328,15 +333,24 @@ struct ItemRecord {
     // in the record. 0 when the node was read whole, as on an undamaged store.
     int32_t nPartsLost;
     // The blocks read for this node (its own data, subnodes, tables,
-    // attachments and bodies) whose stored CRC does not match their bytes.
-    // They are used as found; a consumer tells that the item was carried with
+    // attachment records and bodies) whose stored CRC does not match their
+    // bytes, each once. An attachment's data is read only when it is written
+    // out (WriteAttachmentToFile): its damaged blocks are added then. They
+    // are used as found; a consumer tells that the item was carried with
     // damaged parts. 0 on an undamaged store.
     int32_t nBlocksDamaged;
+    // The ids of the blocks counted (bit 0 cleared; as many as the count,
+    // fewer only when memory ran out), so that a block read again when an
+    // attachment is written out is not counted twice.
+    uint64_t* pDamagedBlockIds;
 };
 
 // A new zero-filled record (null when memory runs out).
 ItemRecord* NewItemRecord();
 AttachmentNode* NewAttachmentNode();
+
+// Counts in the record the damaged blocks of the given ids it has not counted.
+void AddDamagedBlocks(ItemRecord* record, const uint64_t* ids, size_t count);
 
 // Releases a record and everything it owns; null does nothing.
 void FreeItemRecord(ItemRecord* record);

@@ -55,7 +55,7 @@ constexpr long kBadHandleError = EBADF;
 }
 #endif
 
-CFile64::~CFile64() noexcept(false) { Close(); }
+CFile64::~CFile64() { Release(); }
 
 int CFile64::Open(const std::wstring& name) {
 #ifdef _WIN32
@@ -70,10 +70,9 @@ int CFile64::Open(const std::wstring& name) {
         return 0;
     }
 #endif
-    if (m_hFile != kInvalidHandle && m_bOwned) {
-        // A store still open from before is released first.
-        Close();
-    }
+    // A store still open from before is released first; its close failing
+    // is no reason to refuse the new one.
+    Release();
     static std::atomic<uint64_t> opens{0};
     m_hFile = h;
     m_bOwned = 1;
@@ -98,26 +97,26 @@ int CFile64::Open(const std::wstring& name) {
 }
 
 void CFile64::Close() {
-    bool failed = false;
+    if (const long error = Release()) throw StoreFileException(error);
+}
+
+long CFile64::Release() noexcept {
     long error = 0;
     if (m_hFile != kInvalidHandle && m_bOwned) {
 #ifdef _WIN32
         if (!CloseHandle(m_hFile)) {
-            failed = true;
-            error = static_cast<long>(GetLastError());
+            const DWORD why = GetLastError();
+            error = why != 0 ? static_cast<long>(why) : kBadHandleError;
         }
 #else
-        if (::close(m_hFile) != 0) {
-            failed = true;
-            error = errno;
-        }
+        if (::close(m_hFile) != 0) error = errno != 0 ? errno : kBadHandleError;
 #endif
     }
     m_hFile = kInvalidHandle;
     m_bOwned = 0;
     m_nOpenId = 0;
     m_strFileName.clear();
-    if (failed) throw StoreFileException(error);
+    return error;
 }
 
 uint64_t CFile64::ReadAt(uint64_t offset, void* buffer, uint32_t count) {

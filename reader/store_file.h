@@ -34,13 +34,17 @@ public:
     static const Handle kInvalidHandle;
 
     CFile64() = default;
-    ~CFile64() noexcept(false);
+    // Closes an owned handle and never raises: a failed close of a file
+    // opened only for reading loses nothing, and a destructor that raises at
+    // exit ends the process.
+    ~CFile64();
     CFile64(const CFile64&) = delete;
     CFile64& operator=(const CFile64&) = delete;
 
     // Opens for reading with no sharing; 1 on success, 0 on failure (nothing changes).
     int Open(const std::wstring& name);
-    // Closes an owned handle; raises StoreFileException when the close fails.
+    // Closes an owned handle; raises StoreFileException when the close fails
+    // (the object is closed all the same).
     void Close();
     bool IsOpen() const { return m_hFile != kInvalidHandle; }
     const std::wstring& GetFileName() const { return m_strFileName; }
@@ -64,6 +68,9 @@ public:
     static uint64_t ReadHeaderValue(StoreContext* context, uint64_t offset);
 
 private:
+    // Closes an owned handle and forgets it; the system's error, or 0.
+    long Release() noexcept;
+
     Handle m_hFile = kInvalidHandle;
     int m_bOwned = 0;
     uint64_t m_nOpenId = 0;

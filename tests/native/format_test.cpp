@@ -31,6 +31,28 @@ TEST(FormatCrc, RunningCrcEqualsOneShot) {
     EXPECT_EQ(crc, whole);
 }
 
+// Long runs take another path than short ones: every length around its
+// steps, at every alignment, from any running value, agrees with the CRC
+// computed bit by bit.
+TEST(FormatCrc, EveryLengthAndAlignmentAgreesWithBitwiseCrc) {
+    std::vector<uint8_t> data(400);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 131 + (i >> 3));
+    auto bitwise = [](const uint8_t* p, size_t n, uint32_t crc) {
+        while (n--) {
+            crc ^= *p++;
+            for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        return crc;
+    };
+    for (size_t offset = 0; offset < 4; ++offset) {
+        for (size_t length = 0; length + offset <= data.size(); ++length) {
+            const uint32_t start = static_cast<uint32_t>(length * 0x9E3779B9u);
+            ASSERT_EQ(fmt::Crc32(data.data() + offset, length, start), bitwise(data.data() + offset, length, start))
+                << "offset " << offset << " length " << length;
+        }
+    }
+}
+
 TEST(FormatSignature, MatchesStoredPageSignature) {
     EXPECT_EQ(fmt::ComputeSig(0x000C7E00, 0x00021EBC), 0x60B2);
     // Bits above 31 do not count.

@@ -1,6 +1,7 @@
 // Blocks whose trailer does not vouch for their bytes: the item is still read
-// from the bytes as found, and its record counts each such block once; the
-// next item read counts its own blocks only.
+// from the bytes as found, and its record counts each such block once, those
+// of an attachment's data when the attachment is written out; the next item
+// read counts its own blocks only.
 #include <gtest/gtest.h>
 
 #include "support/temp_file.h"
@@ -115,19 +116,20 @@ TEST_P(ReaderBlockCrc, ChangedBlocksAreCountedOnceAndUsedAsFound) {
     struct Case {
         const char* what;
         std::function<void(std::vector<uint8_t>&)> damage;
-        int damagedBlocks;
+        int damagedWhenRead;       // by ReadItemRecord
+        int damagedWhenWritten;    // once the attachment is written out
     };
     const Case cases[] = {
-        {"nothing", [](std::vector<uint8_t>&) {}, 0},
-        {"a byte of the body", [&](std::vector<uint8_t>& bytes) { bytes[bodyAt] = 'b'; }, 1},
-        {"a byte of the attachment's data", [&](std::vector<uint8_t>& bytes) { bytes[dataAt] = 'd'; }, 1},
+        {"nothing", [](std::vector<uint8_t>&) {}, 0, 0},
+        {"a byte of the body", [&](std::vector<uint8_t>& bytes) { bytes[bodyAt] = 'b'; }, 1, 1},
+        {"a byte of the attachment's data", [&](std::vector<uint8_t>& bytes) { bytes[dataAt] = 'd'; }, 0, 1},
         {"the stored CRC of the item's own block",
-         [&](std::vector<uint8_t>& bytes) { bytes[trailerAt + crcInTrailer] ^= 0x10; }, 1},
+         [&](std::vector<uint8_t>& bytes) { bytes[trailerAt + crcInTrailer] ^= 0x10; }, 1, 1},
         // Read twice: to see that the attachment's data is whole, and for it.
         {"the stored CRC of the attachment's data tree page",
-         [&](std::vector<uint8_t>& bytes) { bytes[treeTrailerAt + crcInTrailer] ^= 0x01; }, 1},
+         [&](std::vector<uint8_t>& bytes) { bytes[treeTrailerAt + crcInTrailer] ^= 0x01; }, 1, 1},
         {"the byte count in the trailer of the item's own block",
-         [&](std::vector<uint8_t>& bytes) { fmt::StoreLe16(&bytes[trailerAt], 0); }, 1},
+         [&](std::vector<uint8_t>& bytes) { fmt::StoreLe16(&bytes[trailerAt], 0); }, 1, 1},
     };
     ScopedInstallFolder install;
     for (const Case& c : cases) {
@@ -138,7 +140,7 @@ TEST_P(ReaderBlockCrc, ChangedBlocksAreCountedOnceAndUsedAsFound) {
         LoadedStore store(file.wpath(), /*wantBodies=*/true);
         Record r(ReadItemRecord(g_storeFile, FindNode(&g_storeFile, damagedNid)));
         ASSERT_NE(r, nullptr);
-        EXPECT_EQ(r->nBlocksDamaged, c.damagedBlocks);
+        EXPECT_EQ(r->nBlocksDamaged, c.damagedWhenRead);
         // Used as found: nothing is left out, the changed bytes are read.
         EXPECT_EQ(r->nPartsLost, 0);
         EXPECT_EQ(TextOf(r->txSubject), "Damaged");
@@ -149,6 +151,9 @@ TEST_P(ReaderBlockCrc, ChangedBlocksAreCountedOnceAndUsedAsFound) {
         const std::vector<uint8_t> data = WriteOut(r->pAttachments);
         ASSERT_EQ(data.size(), 300001u);
         EXPECT_EQ(data[150000], bytes[dataAt]);
+        EXPECT_EQ(r->nBlocksDamaged, c.damagedWhenWritten);
+        WriteOut(r->pAttachments);
+        EXPECT_EQ(r->nBlocksDamaged, c.damagedWhenWritten) << "written twice, counted once";
 
         Record next(ReadItemRecord(g_storeFile, FindNode(&g_storeFile, soundNid)));
         ASSERT_NE(next, nullptr);

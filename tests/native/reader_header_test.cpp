@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <climits>
+#include <unistd.h>
+#endif
 
 #include "format/bytes.h"
 #include "format/layout.h"
@@ -170,6 +177,34 @@ TEST(ReaderHeader, SecondOpenOfTheOtherVariantReadsItsLayout) {
     EXPECT_LT(ctx.bbtRootBid, 0x100000000ull);
 }
 
+// The header's end-of-file offset is the length of every sample; a copy that
+// ended early is known to be cut.
+TEST(ReaderHeader, OnlyAFileShorterThanItsHeaderSaysIsCutShort) {
+    int samples = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TESTDATA_DIR)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".ost" && ext != ".pst") continue;
+        ++samples;
+        SCOPED_TRACE(entry.path().string());
+        StoreContext ctx;
+        ASSERT_EQ(CFile64::OpenStore(&ctx, entry.path().wstring()), 0);
+        EXPECT_FALSE(ctx.IsCutShort());
+        // A version the reader does not know gives no length.
+        const uint8_t v = ctx.formatVersion;
+        if (v != fmt::kVersionAnsi && v != fmt::kVersionAnsiAlt && v != fmt::kVersionUnicode) continue;
+        EXPECT_EQ(ctx.headerFileEof, static_cast<uint64_t>(std::filesystem::file_size(entry.path())));
+    }
+    EXPECT_GE(samples, 20);
+
+    auto bytes = testing_support::ReadWholeFile(testing_support::SamplePath("ost-unicode-sample.ost"));
+    ASSERT_GT(bytes.size(), 600000u);
+    bytes.resize(600000);
+    TempFile cut(bytes, ".ost");
+    StoreContext ctx;
+    ASSERT_EQ(CFile64::OpenStore(&ctx, cut.wpath()), 0);
+    EXPECT_TRUE(ctx.IsCutShort());
+}
+
 TEST(ReaderHeader, MissingFileFailsWithoutChangingTheContext) {
     StoreContext ctx;
     ctx.cryptMethod = 9;
@@ -205,5 +240,45 @@ TEST(ReaderStoreFile, NegativeOffsetRaisesTheFileException) {
     uint8_t buf[16];
     EXPECT_THROW(file.ReadAt(0xFFFFFFFF80000200ull, buf, 16), StoreFileException);
 }
+
+#ifndef _WIN32
+// The descriptor the file object holds, found by the file it names.
+int DescriptorOf(const std::string& path) {
+    char want[PATH_MAX], got[PATH_MAX];
+    if (!realpath(path.c_str(), want)) return -1;
+    for (int fd = 3; fd < 1024; ++fd) {
+        const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), got, sizeof got - 1);
+        if (n <= 0) continue;
+        got[n] = 0;
+        if (std::string(got) == want) return fd;
+    }
+    return -1;
+}
+
+// A handle closed behind the object's back: an explicit Close reports it, the
+// destructor does not raise, in a scope or at exit (a static object).
+TEST(ReaderStoreFile, HandleClosedBehindItsBackEndsWithoutRaising) {
+    TempFile f(std::vector<uint8_t>(100, 0));
+    {
+        CFile64 file;
+        ASSERT_EQ(file.Open(f.wpath()), 1);
+        ASSERT_EQ(::close(DescriptorOf(f.path())), 0);
+        EXPECT_THROW(file.Close(), StoreFileException);
+        EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_NO_THROW({
+        CFile64 file;
+        ASSERT_EQ(file.Open(f.wpath()), 1);
+        ASSERT_EQ(::close(DescriptorOf(f.path())), 0);
+    });
+    EXPECT_EXIT(
+        {
+            static CFile64 file;
+            if (file.Open(f.wpath()) != 1 || ::close(DescriptorOf(f.path())) != 0) std::_Exit(2);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace

@@ -246,6 +246,7 @@ std::map<std::string, FolderSummary> ReadOurs(const LoadedStore& store, const Sc
                 continue;
             }
             ++s.items;
+            const int32_t damagedWhenRead = r->nBlocksDamaged;   // counted above
             s.subjects.insert(Clean(TextOf(r->txSubject)));
             s.senders.insert(Clean(r->pMessage ? TextOf(r->pMessage->txSentRepresentingName) : ""));
             // pffexport writes a meeting request without its attachments.
@@ -256,6 +257,8 @@ std::map<std::string, FolderSummary> ReadOurs(const LoadedStore& store, const Sc
                                                                               : a->txAttachFilename);
                 s.attachments.insert(NormalizePath(Clean(name)) + ":" + std::to_string(AttachmentSize(a)));
             }
+            // The blocks of the attachments' data are counted as they are written.
+            *damagedBlocks += r->nBlocksDamaged - damagedWhenRead;
             if (r->pMessage && r->pMessage->binRtfCompressed.cb) {
                 s.rtfBodies.push_back(testing_support::ReadWholeFile(install.RtfBodyPath()));
             }

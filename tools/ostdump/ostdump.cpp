@@ -3,12 +3,15 @@
 // its record's fields, in one stable text format (UTF-8). It is what the
 // reader is compared with independent readers by.
 //
-//   ostdump [--tree-only] [--no-bodies] [--rtf-dir DIR] [-j N] STORE
+//   ostdump [--tree-only] [--no-bodies] [--rtf-dir DIR] [--write-attachments] [-j N] STORE
 //
 // Items are read by N threads (default: one per core but one, at most 6)
 // and printed in the same order as by one.
 // Bodies (HTML and compressed RTF) are read as while an item is shown;
 // --rtf-dir keeps each item's decompressed RTF body as DIR/<node id>.rtf.
+// An attachment's size is measured without reading its data; with
+// --write-attachments its data is written out as the save writes it (to the
+// null device), so that the damaged blocks counted are those of a save.
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -174,6 +177,7 @@ void RemoveFolder(const std::wstring& path) {
 struct Options {
     bool treeOnly = false;
     bool bodies = true;
+    bool writeAttachments = false;
     std::wstring rtfDir;
     std::wstring store;
     unsigned threads = 0;   // 0: one per core
@@ -213,6 +217,26 @@ void Appendf(std::string& out, const char* format, ...) {
         out.append(big.data(), static_cast<size_t>(n));
     }
     va_end(again);
+}
+
+// The bytes the attachment writer writes for the attachment, dropped.
+uint64_t WriteToNullDevice(const AttachmentNode* a) {
+#ifdef _WIN32
+    FILE* sink = std::fopen("NUL", "wb");
+#else
+    FILE* sink = std::fopen("/dev/null", "wb");
+#endif
+    if (!sink) return 0;
+    std::setvbuf(sink, nullptr, _IOFBF, 1 << 16);
+    uint64_t written = 0;
+    try {
+        written = WriteAttachmentToFile(g_storeFile, sink, a);
+    } catch (...) {
+        std::fclose(sink);
+        throw;
+    }
+    std::fclose(sink);
+    return written;
 }
 
 void FormatItem(std::string& out, NodeEntry* node, ItemRecord* r, const Options& options) {
@@ -265,10 +289,11 @@ void FormatItem(std::string& out, NodeEntry* node, ItemRecord* r, const Options&
             continue;
         }
         ++index;
-        // The size the export's file would have, measured without copying.
+        // The size the export's file would have, measured without copying
+        // unless the data is to be written out.
         uint64_t size = 0;
         try {
-            size = AttachmentDataSize(g_storeFile, a);
+            size = options.writeAttachments ? WriteToNullDevice(a) : AttachmentDataSize(g_storeFile, a);
         } catch (...) {
             size = 0;
         }
@@ -440,7 +465,7 @@ Losses PrintFolders(const Options& options) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: ostdump [--tree-only] [--no-bodies] [--rtf-dir DIR] [-j N] STORE\n");
+    std::fprintf(stderr, "usage: ostdump [--tree-only] [--no-bodies] [--rtf-dir DIR] [--write-attachments] [-j N] STORE\n");
     return 2;
 }
 
@@ -457,6 +482,7 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--tree-only")) options.treeOnly = true;
         else if (!std::strcmp(argv[i], "--no-bodies")) options.bodies = false;
         else if (!std::strcmp(argv[i], "--rtf-dir") && i + 1 < argc) options.rtfDir = FromArgument(argv[++i]);
+        else if (!std::strcmp(argv[i], "--write-attachments")) options.writeAttachments = true;
         else if (!std::strcmp(argv[i], "-j") && i + 1 < argc) options.threads = static_cast<unsigned>(std::atoi(argv[++i]));
         else if (argv[i][0] == '-') return Usage();
         else options.store = FromArgument(argv[i]);
@@ -482,6 +508,12 @@ int main(int argc, char** argv) {
     std::printf("store %s\n", Quote(options.store).c_str());
     std::printf("variant %s crypt %u version %u\n", g_nStringMode == 2 ? "unicode" : g_nStringMode == 1 ? "ansi" : "-",
                 g_storeFile.cryptMethod, g_storeFile.formatVersion);
+    // Only a store that ended early prints it: what its missing end held is
+    // not read, and the counts below are short by it.
+    if (g_storeFile.IsCutShort())
+        std::printf("cut short: the header gives %llu bytes, the file holds %llu\n",
+                    static_cast<unsigned long long>(g_storeFile.headerFileEof),
+                    static_cast<unsigned long long>(g_storeFile.file.Size()));
     for (const auto& message : tree.messages) std::printf("message %s\n", Quote(message).c_str());
     for (const auto* root : tree.Roots()) PrintTree(root, 0);
     int status = tree.messages.empty() ? 0 : 1;
