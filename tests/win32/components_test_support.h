@@ -131,6 +131,8 @@ public:
     void SaveNote(const std::wstring& folder, const std::wstring& body, const std::wstring& subject, short bodyType) {
         WithBody(0x6003003B, "\x48\x48\x48\x42", {folder, body, subject}, 3, bodyType);
     }
+    // A file for the next item this writer stores.
+    void AddAttachment(const std::wstring& path) { Texts(0x6003003C, "\x48", {path}); }
 
 private:
     void Batch(DISPID id) {
