@@ -564,6 +564,13 @@ TEST_F(ExportSave, RealComponentsCarryEveryAttachmentOfEveryKind) {
     EXPECT_EQ(byKind, (std::map<std::string, std::set<std::string>>{
                           {"Activity", all}, {"Appointment", all}, {"Contact", all}, {"Task", all}}))
         << files;
+    // The other independent readers open it with every item.
+    const std::string pst = components_test::Quote(g_strPstPath.GetString());
+    EXPECT_NE(components_test::RunNative("pffinfo " + pst, scratch).find("Personal Storage Tables"), std::string::npos);
+    std::string log;
+    // readpst writes no tasks: it reads the other three, and skips the task.
+    EXPECT_EQ(components_test::ReadpstCounts(g_strPstPath.GetString(), scratch, L"readpst", &log)["Kinds"], 3) << log;
+    EXPECT_NE(log.find("3 items done, 1 items skipped"), std::string::npos) << log;
     DeleteFileW(g_strPstPath);
 }
 
