@@ -31,6 +31,11 @@ class ItemWriter : public DispatchObject {
 public:
     ItemWriter() = default;
 
+    // An item call takes the files named for it before it runs, so that
+    // they never reach a later item, whether its item is stored or not.
+    STDMETHODIMP Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
+                        EXCEPINFO* exception, UINT* argError) override;
+
 protected:
     ~ItemWriter() override;
     void Call(const MemberInfo& member, WORD kind, const DispatchArgs& args, VARIANT& result) override;
@@ -45,26 +50,18 @@ private:
     void SaveJournal(const DispatchArgs& args);
     void SaveTask(const DispatchArgs& args);
     void SaveNote(const DispatchArgs& args);
-    // One more file for the item stored last.
+    // A file, opened now, for the next item this writer stores.
     void AddAttachment(const std::wstring& path);
-
-    // The item stored last waits here until the next call other than
-    // AddAttachment (or the writer's end), so that files can still be added
-    // to it; its attachment bytes are read when it is stored by its call.
-    struct HeldItem {
-        FolderRef folder;
-        std::string messageClass;
-        MessageFill fill;
-        std::vector<AttachmentFile> files;
-    };
-    void Hold(const FolderRef& folder, const std::string& messageClass, MessageFill fill,
-              const HeldAttachments& files);
-    void StoreHeld();
+    // Stores an item now: the files named before its call, then its own.
+    void Store(const FolderRef& folder, const std::string& messageClass, MessageFill fill,
+               const HeldAttachments& ownFiles);
 
     std::shared_ptr<OpenStore> store_;       // the store of the last CreateStore
     FolderRef openFolder_;
-    std::unique_ptr<HeldItem> held_;
-    std::string heldFailure_;   // why the last held item could not be stored, until EndBatch tells it
+    // Files named by AddAttachment, open, waiting for the next item call,
+    // and the ones the item call running now has taken.
+    std::vector<AttachmentFile> named_;
+    std::vector<AttachmentFile> itemFiles_;
 };
 
 }  // namespace components

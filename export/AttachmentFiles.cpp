@@ -245,13 +245,34 @@ int CheckFileName(const char* name) {
     return 0;
 }
 
-void CountAttachmentsNotWritten(const ItemRecord& record) {
+void CountAttachmentsNotWritten(const ItemRecord& record, ItemOutcome& outcome) {
     for (const AttachmentNode* node = record.pAttachCursor; node != nullptr; node = node->pNext)
         if ((HasText(node->txAttachLongFilename) || node->nAttachMethod != 0) && !node->bUnreadable)
-            g_saveLosses.Attachment(0, kNotWritten);
+            outcome.Attachment(0, kNotWritten);
 }
 
-int SaveAttachmentsToTempFiles(ItemRecord* record) {
+void HandOverAttachments(const std::vector<CString>& paths, const std::function<void(const CString&)>& attach,
+                         ItemOutcome& outcome) {
+    for (const CString& path : paths) {
+        try {
+            attach(path);
+        } catch (...) {
+            outcome.Attachment(0, CurrentFailureText());
+        }
+    }
+}
+
+void NameAttachmentsForNextItem(const std::vector<CString>& paths, ItemOutcome& outcome) {
+    HandOverAttachments(
+        paths,
+        [](const CString& path) {
+            ComText file(path);
+            g_itemWriter.AddAttachment(file.Ref());
+        },
+        outcome);
+}
+
+int SaveAttachmentsToTempFiles(ItemRecord* record, ItemOutcome& outcome) {
     ReleaseAttachmentFiles();   // an exporter that did not release its own
     g_strAttachPathList.Empty();
     g_strLastAttachPath.Empty();
@@ -269,18 +290,18 @@ int SaveAttachmentsToTempFiles(ItemRecord* record) {
         // embedded message, an object) cannot go as a file.
         const StoreText& stored = HasText(node->txAttachLongFilename) ? node->txAttachLongFilename : node->txAttachFilename;
         if (!HasText(stored)) {
-            if (node->nAttachMethod != 0) g_saveLosses.Attachment(0, kNoFileName);
+            if (node->nAttachMethod != 0) outcome.Attachment(0, kNoFileName);
             continue;
         }
         const CString name = WidenStoreText(stored);
         if (CheckFileName(AnsiName(name).c_str()) != 0 || !WideNameStaysInFolder(name)) {
-            g_saveLosses.Attachment(0, kUnusableName);   // no file may carry that name
+            outcome.Attachment(0, kUnusableName);   // no file may carry that name
             continue;
         }
 
         const CString path = PathForName(g_pstExporter.m_strTempFolder, name, used);
         if (path.GetLength() >= MAX_PATH) {
-            g_saveLosses.Attachment(ERROR_FILENAME_EXCED_RANGE);   // no such file can be made
+            outcome.Attachment(ERROR_FILENAME_EXCED_RANGE);   // no such file can be made
             continue;
         }
         // A kept file of this name is written over; a released one that is
@@ -303,7 +324,7 @@ int SaveAttachmentsToTempFiles(ItemRecord* record) {
         HeldFile written = {};
         const DWORD error = WriteOneFile(path, node, reusing ? &reuse : nullptr, written);
         if (error != 0) {
-            g_saveLosses.Attachment(error);
+            outcome.Attachment(error);
             continue;
         }
         g_strLastAttachPath = path;

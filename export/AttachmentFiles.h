@@ -4,8 +4,10 @@
 #pragma once
 #include "framework/framework.h"
 
+#include <functional>
 #include <vector>
 
+#include "export/ItemOutcome.h"
 #include "reader/item_record.h"
 
 // The full path of the last file written for the item of the latest call.
@@ -17,13 +19,23 @@ extern CString g_strAttachPathList;
 extern std::vector<CString> g_attachPaths;
 
 // Writes the files of the item's attachments; returns 0. An attachment whose
-// file cannot be written whole (or whose bytes the store cannot give) is
-// counted in g_saveLosses and left out; the others are still written.
-int SaveAttachmentsToTempFiles(ItemRecord* record);
+// file cannot be written whole (or whose bytes the store cannot give, or
+// whose name no file may carry) is noted in the item's outcome and left
+// out; the others are still written.
+int SaveAttachmentsToTempFiles(ItemRecord* record, ItemOutcome& outcome);
 
-// Counts the attachments that the walk of SaveAttachmentsToTempFiles had not
+// Notes the attachments that the walk of SaveAttachmentsToTempFiles had not
 // yet written when it was ended by a failure (from its cursor on).
-void CountAttachmentsNotWritten(const ItemRecord& record);
+void CountAttachmentsNotWritten(const ItemRecord& record, ItemOutcome& outcome);
+
+// Hands each file to `attach` (a component's call that takes one file); a
+// file the component refuses is an attachment the item goes without, under
+// the component's text.
+void HandOverAttachments(const std::vector<CString>& paths, const std::function<void(const CString&)>& attach,
+                         ItemOutcome& outcome);
+// Names the files for the item of the item writer's next item call
+// (AddAttachment), which takes them first, in this order.
+void NameAttachmentsForNextItem(const std::vector<CString>& paths, ItemOutcome& outcome);
 
 // 0 when the 8-bit name may name a file: not empty, under 256 bytes, none of
 // the control characters and "*/:<>?\| (their byte value is returned), not

@@ -147,14 +147,11 @@ void PutBody(COleDispatchDriver& item, const ItemRecord& record) {
 
 }  // namespace
 
-int ExportContactItem(ItemRecord* record) {
+ItemOutcome ExportContactItem(ItemRecord* record) {
     // Declared first, released last: the item, then items, folder and session.
     COleDispatchDriver session, folder, items, item;
     try {
-        if (!session.CreateDispatch(kSessionLibraryProgId)) {
-            g_saveLosses.Item(0, kNoSessionLibrary);
-            return 0;
-        }
+        if (!session.CreateDispatch(kSessionLibraryProgId)) return ItemOutcome::Lost(0, kNoSessionLibrary);
         VARIANT empty;
         ::VariantInit(&empty);
         session.InvokeHelper(kLogOn, DISPATCH_METHOD, VT_EMPTY, nullptr, kSixVariants, &empty, &empty, &empty,
@@ -162,52 +159,40 @@ int ExportContactItem(ItemRecord* record) {
 
         LPDISPATCH object = nullptr;
         session.InvokeHelper(kFolderByPath, DISPATCH_METHOD, VT_DISPATCH, &object, kOneText, g_strPstFolderPath);
-        if (!Bind(folder, object)) {
-            g_saveLosses.Item(0, kNoContactFolder);
-            return 0;
-        }
+        if (!Bind(folder, object)) return ItemOutcome::Lost(0, kNoContactFolder);
         object = nullptr;
         folder.InvokeHelper(kFolderItems, DISPATCH_PROPERTYGET, VT_DISPATCH, &object, nullptr);
-        if (!Bind(items, object)) {
-            g_saveLosses.Item(0, kNoContactFolder);
-            return 0;
-        }
+        if (!Bind(items, object)) return ItemOutcome::Lost(0, kNoContactFolder);
         VARIANT kind;
         ::VariantInit(&kind);
         kind.vt = VT_I4;
         kind.lVal = kContactItemKind;
         object = nullptr;
         items.InvokeHelper(kAddItem, DISPATCH_METHOD, VT_DISPATCH, &object, kOneVariant, &kind);
-        if (!Bind(item, object)) {
-            g_saveLosses.Item(0, kNoContactFolder);
-            return 0;
-        }
+        if (!Bind(item, object)) return ItemOutcome::Lost(0, kNoContactFolder);
 
-        if (record->pContact == nullptr) {
-            // Made and released unsaved: the session library stores a contact by its details.
-            g_saveLosses.Item(0, kNoContactDetails);
-            return 0;
-        }
+        // Made and released unsaved: the session library stores a contact by its details.
+        if (record->pContact == nullptr) return ItemOutcome::Lost(0, kNoContactDetails);
 
-        // Every file, each by its own call; one the session library refuses
-        // is counted and the contact is stored without it.
+        // Every file, each by its own call; the contact is stored without
+        // one the session library refuses.
+        ItemOutcome outcome;
         if (record->pAttachments != nullptr) {
-            SaveAttachmentsToTempFiles(record);
-            for (const CString& path : g_attachPaths) {
-                try {
+            SaveAttachmentsToTempFiles(record, outcome);
+            HandOverAttachments(
+                g_attachPaths,
+                [&item](const CString& path) {
                     item.InvokeHelper(kAttachFile, DISPATCH_METHOD, VT_EMPTY, nullptr, kOneText, path);
-                } catch (...) {
-                    g_saveLosses.Attachment(0, CurrentFailureText());
-                }
-            }
+                },
+                outcome);
         }
         PutProperties(item, *record->pContact, kBeforeBody);
         PutBody(item, *record);
         PutProperties(item, *record->pContact, kAfterBody);
         item.InvokeHelper(kSaveItem, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr);
+        return outcome;
     } catch (...) {
         // The contact is not stored; the objects go with their drivers.
-        g_saveLosses.Refused(CurrentFailureText());
+        return ItemOutcome::Refused(CurrentFailureText());
     }
-    return 0;
 }

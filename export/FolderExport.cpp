@@ -1,9 +1,11 @@
-// One checked folder into the new personal store: its path from the folder
-// tree, the folder chain in the item writer, and every item of the folder
-// handed to the exporter of its class, with counters, bars and the free-space
-// step every 150 items. The item writer's batch is ended (a checkpoint: the
-// new store on disk holds everything so far) as CheckpointDue says; a batch
-// end that fails stops the save, and what it held is counted lost.
+// One checked folder into the new personal store: its items found, its path
+// from the folder tree, the folder chain in the item writer, the folder
+// opened, and every item of the folder read, routed by its class, handed to
+// its exporter and its outcome counted once, with counters, bars and the
+// free-space step every 150 items; then the folder closed. The item writer's
+// batch is ended (a checkpoint: the new store on disk holds everything so
+// far) as CheckpointDue says; a batch end that fails stops the save, and the
+// items it held are counted lost (and nothing of them besides).
 #include "app/AppGlobals.h"
 #include "app/FolderListCount.h"
 #include "app/LeftView.h"
@@ -23,6 +25,8 @@
 #include "reader/store_load.h"
 
 #include <commctrl.h>
+
+#include <vector>
 
 namespace {
 
@@ -79,6 +83,10 @@ CString RelativeFolderPath(const CString& fullPath) {
 // good checkpoint, and whether a batch end has failed (the store then takes
 // nothing more).
 int g_pendingItems = 0;
+// What the items handed over since the last checkpoint were stored without:
+// told once the checkpoint holds them (an item lost with its batch counts
+// as one item, and nothing of it besides).
+std::vector<ItemOutcome> g_pendingLacks;
 int g_checkpointedItems = 0;
 DWORD g_lastCheckpoint = 0;
 DWORD g_lastCheckpointCost = 0;   // how long the last batch end took
@@ -89,7 +97,6 @@ bool g_destinationFull = false;   // the last failure's destination was full
 DWORD g_stopError = 0;
 CString g_stopText;
 const wchar_t kUnreadableItem[] = L"An item cannot be read from the store being saved.";
-const wchar_t kDamagedPart[] = L"Parts of items cannot be read from the store being saved.";
 const wchar_t kUnsentContact[] = L"Contacts marked as unsent (message flags 9) are not saved.";
 const wchar_t kMissingItem[] = L"Items a folder lists cannot be found in the store being saved.";
 const wchar_t kStoppedByUser[] = L"The save was stopped before it reached them.";
@@ -101,10 +108,14 @@ void StopBecause(DWORD error, const CString& text) {
     g_stopText = text;
 }
 
+// Node type of a search folder in the low 5 bits of its node id ([MS-PST] 2.2.2.1).
+const uint64_t kSearchFolderNodeType = 0x03;
+
 // Items the folder's record counts but the node tree does not hold: a store
-// cut short, or a damaged node tree, lost them.
+// cut short, or a damaged node tree, lost them. A search folder counts the
+// items it finds in other folders, which those folders count.
 int MissingItems(const FolderCounts* counts, const NodeEntry* folderNode) {
-    if (counts == nullptr) return 0;
+    if (counts == nullptr || (folderNode->nodeId & 0x1F) == kSearchFolderNodeType) return 0;
     const int listed = counts->nContentCount;
     const int held = CountMessageNodes(folderNode);
     return listed > held ? listed - held : 0;
@@ -151,6 +162,8 @@ bool EndBatchChecked() {
         g_itemWriter.EndBatch();
         g_checkpointedItems += g_pendingItems;
         g_pendingItems = 0;
+        for (const ItemOutcome& stored : g_pendingLacks) g_saveLosses.Count(stored);
+        g_pendingLacks.clear();
         g_lastCheckpoint = GetTickCount();
         g_lastCheckpointCost = g_lastCheckpoint - start;
         return true;
@@ -160,6 +173,7 @@ bool EndBatchChecked() {
         NoteWriterFailureReason(text);
         g_saveLosses.Items(g_pendingItems, g_stopError, g_stopText);
         g_pendingItems = 0;
+        g_pendingLacks.clear();
         return false;
     }
 }
@@ -176,18 +190,45 @@ bool BeginBatchChecked() {
     }
 }
 
-void StoreItem(ItemRoute route, ItemRecord* record) {
-    switch (route) {
-    case ItemRoute::Task: ExportTaskItem(record); break;
-    case ItemRoute::StickyNote: ExportStickyNoteItem(record); break;
-    case ItemRoute::Journal: ExportJournalItem(record); break;
-    case ItemRoute::Appointment: ExportAppointmentItem(record); break;
-    case ItemRoute::Contact: ExportContactItem(record); break;
-    case ItemRoute::Mail: ExportMailItem(record, CString(g_strPstFolderPath)); break;
-    default: break;
+// The item handed to the exporter of its route; what became of it.
+ItemOutcome ExportItem(ItemRoute route, ItemRecord* record) {
+    ItemOutcome outcome = ItemOutcome::LeftOut();
+    try {
+        switch (route) {
+        case ItemRoute::Task: outcome = ExportTaskItem(record); break;
+        case ItemRoute::StickyNote: outcome = ExportStickyNoteItem(record); break;
+        case ItemRoute::Journal: outcome = ExportJournalItem(record); break;
+        case ItemRoute::Appointment: outcome = ExportAppointmentItem(record); break;
+        case ItemRoute::Contact: outcome = ExportContactItem(record); break;
+        case ItemRoute::Mail: outcome = ExportMailItem(record, CString(g_strPstFolderPath)); break;
+        case ItemRoute::CountOnly:
+            // A contact marked as unsent is left out, and told of.
+            if (record->nKind == kItemKindContact) outcome = ItemOutcome::Lost(0, kUnsentContact);
+            break;
+        default: break;
+        }
+    } catch (...) {
+        outcome = ItemOutcome::Lost(0, kReasonNotReady);
     }
     ReleaseAttachmentFiles();   // the item writer has read them
+    return outcome;
 }
+
+// The route of a child of the folder: an item of the folder's hidden part
+// without a delivery time (a view or rule setting, not a mail) is counted,
+// not stored.
+ItemRoute RouteOfChild(const ItemRecord& record, const NodeEntry* child) {
+    const ItemRoute route = RouteForItem(record);
+    if (route == ItemRoute::Mail && !IsMessageNode(child) && record.pMessage->pftMessageDeliveryTime == nullptr)
+        return ItemRoute::CountOnly;
+    return route;
+}
+
+// Frees a record read for one item when the item's step ends.
+struct RecordOwner {
+    ItemRecord* record;
+    ~RecordOwner() { FreeItemRecord(record); }
+};
 
 void CloseFolderQuietly() {
     try {
@@ -197,20 +238,6 @@ void CloseFolderQuietly() {
 }
 
 }  // namespace
-
-// A stored item of a damaged store goes without what the reader could not
-// read: each unreadable attachment and each other part is one loss; an item
-// whose blocks fail their check sum is saved as found, and told of.
-void CountWhatAStoredItemLacks(const ItemRecord& record) {
-    int attachments = 0;
-    for (const AttachmentNode* a = record.pAttachments; a != nullptr; a = a->pNext)
-        if (a->bUnreadable) {
-            g_saveLosses.Attachment(0, kDamagedPart);
-            ++attachments;
-        }
-    for (int i = attachments; i < record.nPartsLost; ++i) g_saveLosses.Part(0, kDamagedPart);
-    if (record.nBlocksDamaged > 0) g_saveLosses.Damaged(kReasonStoreDamaged);
-}
 
 CString COstSaving::BuildFolderPath(uint32_t folderId) {
     HTREEITEM item = TreeItemOfFolder(folderId);
@@ -250,6 +277,7 @@ void COstSaving::ItemsHandedOver(int& checkpointed, int& afterCheckpoint) {
 
 void COstSaving::BeginWriterState() {
     g_pendingItems = 0;
+    g_pendingLacks.clear();
     g_checkpointedItems = 0;
     g_lastCheckpoint = GetTickCount();
     g_lastCheckpointCost = 0;
@@ -273,6 +301,203 @@ int COstSaving::StopForWriterFailure(bool destinationFull, const NodeEntry* notH
     return 2;
 }
 
+// One folder's save in progress.
+struct COstSaving::FolderRun {
+    NodeEntry* node = nullptr;
+    CString name;              // as the dialog shows it
+    bool top = false;          // the store's top folder ("Personal Folders")
+    int missing = 0;           // items its record lists that the store does not hold
+    CString path;              // the folder in the new store
+    int count = 0;             // the folder's list count: it scales the bar
+    CString countText, counterText;
+    int storedInFolder = 0;    // items handed to the item writer in this folder
+    // Counters waiting to be shown: the latest text and bar positions.
+    CString shownCount;
+    int shownFolderPos = -1, shownTotalPos = -1;
+    bool pending = false;
+    DWORD lastShown = 0;
+};
+
+// Finding the items: the folder's own record gives its name and count. A
+// folder whose record the damage keeps from being read still has its items
+// saved, under the name the tree shows for it ("Folder <id>"), with the node
+// tree for its count.
+COstSaving::FolderRun COstSaving::FindFolderItems(uint32_t folderId, NodeEntry* folderNode) {
+    FolderRun run;
+    run.node = folderNode;
+    ItemRecord* record = ReadNode(folderNode);
+    const bool recordRead = record != nullptr && record->pFolderCounts != nullptr;
+    const FolderCounts stored = recordRead ? *record->pFolderCounts : FolderCounts{};
+    const FolderCounts* counts = recordRead ? &stored : nullptr;
+    run.name = recordRead ? WidenStoreText(record->txDisplayName) : TreeItemText(FolderTree(), TreeItemOfFolder(folderId));
+    FreeItemRecord(record);
+    run.top = g_pRootFolderNode != nullptr && folderNode->pFirstChild == g_pRootFolderNode;
+    run.missing = MissingItems(counts, folderNode);
+    // A folder whose stored count is 0 still has its items saved: the node
+    // tree decides what is read, the count (the list's own) scales the bar.
+    run.count = FolderListCount(counts, folderNode);
+    return run;
+}
+
+// The folder chain in the new store. The store's top folder keeps its own
+// items in the new store's top folder. False when the item writer failed.
+bool COstSaving::CreateFolderInNewStore(uint32_t folderId, FolderRun& run) {
+    if (run.top)
+        g_strPstFolderPath = g_strPstRootPath;
+    else
+        CreatePstFolderChain(RelativeFolderPath(BuildFolderPath(folderId)));
+    run.path = g_strPstFolderPath;
+    return !g_writerFailed;
+}
+
+// Opens the folder for its items: 0 when open, else SaveFolder's result. A
+// folder the item writer cannot open has its items counted lost, and the
+// save goes on with the next folder.
+int COstSaving::OpenFolderForItems(FolderRun& run) {
+    g_nFolderItemCount = run.count;
+    run.countText.Format(L"%d", run.count);
+    g_nSavedInFolder = 0;
+    SetItemText(IDC_FOLDER_VALUE, run.name);
+    SetBarRange(IDC_PROGRESS_FOLDER, run.count);
+    run.lastShown = GetTickCount() - kShowCountersEveryMs;
+
+    if (!BeginBatchChecked()) return StopForWriterFailure(g_destinationFull, run.node->pFirstChild);
+    try {
+        ComText path(run.path);
+        g_itemWriter.OpenFolder(path.Ref());
+        return 0;
+    } catch (...) {
+        const CString text = CurrentFailureText();
+        g_saveLosses.Items(ItemsFrom(run.node->pFirstChild), 0, text.IsEmpty() ? CString(kFolderNotMade) : text);
+        g_saveLosses.Items(run.missing, 0, kMissingItem);
+        if (!EndBatchChecked()) return StopForWriterFailure(g_destinationFull, nullptr);
+        return 1;
+    }
+}
+
+void COstSaving::ShowCounters(FolderRun& run, const CString& text, int folderPos, int totalPos) {
+    run.shownCount = text;
+    if (folderPos >= 0) run.shownFolderPos = folderPos;
+    if (totalPos >= 0) run.shownTotalPos = totalPos;
+    run.pending = true;
+    if (GetTickCount() - run.lastShown >= kShowCountersEveryMs) FlushCounters(run);
+}
+
+void COstSaving::FlushCounters(FolderRun& run) {
+    if (!run.pending) return;
+    if (run.shownFolderPos >= 0) SetBarPos(IDC_PROGRESS_FOLDER, run.shownFolderPos);
+    if (run.shownTotalPos >= 0) SetBarPos(IDC_PROGRESS_TOTAL, run.shownTotalPos);
+    SetItemText(IDC_COUNT_VALUE, run.shownCount);
+    run.pending = false;
+    run.lastShown = GetTickCount();
+}
+
+// The free-space step before an item: false when the disk is short of space
+// and the save has stopped (the item and the rest of the folder counted).
+// The item writer's folder is closed and opened again at each step. A
+// failure there loses nothing by itself: every item names its folder, and
+// an item the item writer refuses is counted.
+bool COstSaving::FreeSpaceStep(FolderRun& run, const NodeEntry* child) {
+    if (!EnoughFreeSpace()) {
+        FlushCounters(run);
+        CloseFolderQuietly();
+        AppMessageBox(GetSafeHwnd(), L"There is not enough free disk space. Please select another path for saving.",
+                      g_szCaption, MB_SYSTEMMODAL | MB_ICONHAND);
+        StopBecause(0, kShortOfSpace);
+        g_saveLosses.Items(ItemsFrom(child), g_stopError, g_stopText);
+        EndBatchChecked();
+        DeleteAttachmentFiles();
+        return false;
+    }
+    try {
+        g_itemWriter.CloseFolder();
+        ComText path(run.path);
+        g_itemWriter.OpenFolder(path.Ref());
+    } catch (...) {
+    }
+    return true;
+}
+
+// Counts what became of one item, once. A stored item waits for the next
+// checkpoint to have what it lacks told; a lost one counts as one item. True
+// when the item was refused on a full destination: the save stops as the
+// free-space step stops it, and the item is lost for that reason.
+bool COstSaving::CountOutcome(FolderRun& run, ItemOutcome& outcome, const ItemRecord& record) {
+    if (outcome.IsStored()) {
+        outcome.AddWhatTheRecordLacks(record);
+        ++g_pendingItems;
+        ++run.storedInFolder;
+        if (outcome.Lacks()) g_pendingLacks.push_back(std::move(outcome));
+        return false;
+    }
+    bool full = false;
+    if (outcome.refused && NoteWriterFailureReason(outcome.lost.text)) {
+        outcome.lost = LossReason{g_stopError, g_stopText};
+        full = true;
+    }
+    g_saveLosses.Count(outcome);
+    return full;
+}
+
+// One child of the folder: read, routed, exported and counted; false when
+// the save has stopped.
+bool COstSaving::SaveItem(FolderRun& run, NodeEntry* child) {
+    ItemRecord* record = ReadNode(child);
+    if (record == nullptr) {
+        if (IsMessageNode(child)) g_saveLosses.Item(0, kUnreadableItem);
+        return true;
+    }
+    const RecordOwner owner{record};
+    const ItemRoute route = RouteOfChild(*record, child);
+    if (route == ItemRoute::Skip) {
+        // An item whose class the damage keeps from being read.
+        if (IsMessageNode(child) && record->pFolderCounts == nullptr && record->szClass == nullptr)
+            g_saveLosses.Item(0, kUnreadableItem);
+        return true;
+    }
+    if (route == ItemRoute::NotCounted) {
+        // An item node without any message property: its properties could not be read.
+        if (IsMessageNode(child)) g_saveLosses.Item(0, kUnreadableItem);
+        ShowCounters(run, run.counterText + L"/" + run.countText, -1, -1);
+        return true;
+    }
+    if (g_nSavedInFolder % kFreeSpaceStep == 0 && !FreeSpaceStep(run, child)) return false;
+
+    ItemOutcome outcome = ExportItem(route, record);
+    bool stop = CountOutcome(run, outcome, *record);
+    if (!stop && CheckpointDue(g_pendingItems, run.storedInFolder, GetTickCount() - g_lastCheckpoint,
+                               g_lastCheckpointCost))
+        stop = !EndBatchChecked() || !BeginBatchChecked();
+
+    if (g_nSavedInFolder < g_nFolderItemCount) ++g_nSavedInFolder;
+    run.counterText.Format(L"%d", g_nSavedInFolder);
+    ++g_nSavedTotal;
+    ShowCounters(run, run.counterText + L"/" + run.countText, g_nSavedInFolder, g_nSavedTotal);
+    if (!stop) return true;
+    FlushCounters(run);
+    CloseFolderQuietly();
+    EndBatchChecked();
+    StopForWriterFailure(g_destinationFull, child->pNextSibling);
+    return false;
+}
+
+// After the items (all of them, or up to a Stop): the folder closed, with
+// what it did not reach and what its record lists but the store lacks.
+int COstSaving::CloseFolderAfterItems(FolderRun& run, const NodeEntry* notReached) {
+    FlushCounters(run);
+    if (g_bSaveAbort) {
+        NoteUserStop();
+        g_saveLosses.Items(ItemsFrom(notReached), g_stopError, g_stopText);
+    } else {
+        SetBarPos(IDC_PROGRESS_FOLDER, run.count);
+    }
+    g_saveLosses.Items(run.missing, 0, kMissingItem);
+    CloseFolderQuietly();
+    if (!EndBatchChecked()) return StopForWriterFailure(g_destinationFull, nullptr);
+    DeleteAttachmentFiles();
+    return 1;
+}
+
 int COstSaving::SaveFolder(uint32_t folderId, NodeEntry* folderNode) {
     g_bFolderEmpty = FALSE;
     if (g_bSaveAbort) {
@@ -280,180 +505,21 @@ int COstSaving::SaveFolder(uint32_t folderId, NodeEntry* folderNode) {
         CountFolderNotReached(folderNode);
         return 1;
     }
-
-    // A folder whose own record the damage keeps from being read still has
-    // its items saved, under the name the tree shows for it ("Folder <id>"),
-    // with the node tree for its count.
-    ItemRecord* folderRecord = ReadNode(folderNode);
-    const bool recordRead = folderRecord != nullptr && folderRecord->pFolderCounts != nullptr;
-    const FolderCounts stored = recordRead ? *folderRecord->pFolderCounts : FolderCounts{};
-    const FolderCounts* counts = recordRead ? &stored : nullptr;
-    const CString folderName = recordRead ? WidenStoreText(folderRecord->txDisplayName)
-                                          : TreeItemText(FolderTree(), TreeItemOfFolder(folderId));
-    FreeItemRecord(folderRecord);
-
-    // The store's top folder ("Personal Folders") keeps its own items in
-    // the new store's top folder; it is stored only when it holds any.
-    const bool top = g_pRootFolderNode != nullptr && folderNode->pFirstChild == g_pRootFolderNode;
-    if (top)
-        g_strPstFolderPath = g_strPstRootPath;
-    else
-        CreatePstFolderChain(RelativeFolderPath(BuildFolderPath(folderId)));
-    const CString folderPath = g_strPstFolderPath;
-    if (g_writerFailed) return StopForWriterFailure(g_destinationFull, folderNode->pFirstChild);
-
-    const int missing = MissingItems(counts, folderNode);
-    if (folderNode->pFirstChild == nullptr || (top && ItemsFrom(folderNode->pFirstChild) == 0 && missing == 0)) {
-        g_saveLosses.Items(missing, 0, kMissingItem);
+    FolderRun run = FindFolderItems(folderId, folderNode);
+    if (!CreateFolderInNewStore(folderId, run)) return StopForWriterFailure(g_destinationFull, folderNode->pFirstChild);
+    // The top folder is stored only when it holds items of its own.
+    if (folderNode->pFirstChild == nullptr || (run.top && ItemsFrom(folderNode->pFirstChild) == 0 && run.missing == 0)) {
+        g_saveLosses.Items(run.missing, 0, kMissingItem);
         g_bFolderEmpty = TRUE;
         return 1;
     }
+    if (const int result = OpenFolderForItems(run)) return result;
 
-    // A folder whose stored count is 0 still has its items saved: the node
-    // tree decides what is read, the count (the list's own) scales the bar.
-    const int count = FolderListCount(counts, folderNode);
-    g_nFolderItemCount = count;
-    CString countText;
-    countText.Format(L"%d", count);
-    CString counterText;
-    g_nSavedInFolder = 0;
-    SetItemText(IDC_FOLDER_VALUE, folderName);
-    SetBarRange(IDC_PROGRESS_FOLDER, count);
-
-    if (!BeginBatchChecked()) return StopForWriterFailure(g_destinationFull, folderNode->pFirstChild);
-    try {
-        ComText path(folderPath);
-        g_itemWriter.OpenFolder(path.Ref());
-    } catch (...) {
-        // No folder to store them in: the folder's items are lost, the save
-        // goes on with the next folder.
-        const CString text = CurrentFailureText();
-        g_saveLosses.Items(ItemsFrom(folderNode->pFirstChild), 0, text.IsEmpty() ? CString(kFolderNotMade) : text);
-        g_saveLosses.Items(missing, 0, kMissingItem);
-        if (!EndBatchChecked()) return StopForWriterFailure(g_destinationFull, nullptr);
-        return 1;
-    }
-
-    // Counters waiting to be shown: the latest text and bar positions.
-    CString shownCount;
-    int shownFolderPos = -1, shownTotalPos = -1;
-    bool pending = false;
-    DWORD lastShown = GetTickCount() - kShowCountersEveryMs;
-    auto showCounters = [&]() {
-        if (!pending) return;
-        if (shownFolderPos >= 0) SetBarPos(IDC_PROGRESS_FOLDER, shownFolderPos);
-        if (shownTotalPos >= 0) SetBarPos(IDC_PROGRESS_TOTAL, shownTotalPos);
-        SetItemText(IDC_COUNT_VALUE, shownCount);
-        pending = false;
-        lastShown = GetTickCount();
-    };
-    auto counters = [&](const CString& text, int folderPos, int totalPos) {
-        shownCount = text;
-        if (folderPos >= 0) shownFolderPos = folderPos;
-        if (totalPos >= 0) shownTotalPos = totalPos;
-        pending = true;
-        if (GetTickCount() - lastShown >= kShowCountersEveryMs) showCounters();
-    };
-
-    int storedInFolder = 0;   // items handed to the item writer in this folder
     NodeEntry* child = folderNode->pFirstChild;
     for (; child != nullptr && !g_bSaveAbort; child = child->pNextSibling) {
         g_saveGate.Checkpoint();
         if (g_bSaveAbort) break;
-        ItemRecord* record = ReadNode(child);
-        if (record == nullptr) {
-            if (IsMessageNode(child)) g_saveLosses.Item(0, kUnreadableItem);
-            continue;
-        }
-        ItemRoute route = RouteForItem(*record);
-        // An item of the folder's hidden part without a delivery time (a
-        // view or rule setting, not a mail) is counted, not stored.
-        if (route == ItemRoute::Mail && !IsMessageNode(child) && record->pMessage->pftMessageDeliveryTime == nullptr)
-            route = ItemRoute::CountOnly;
-        // A contact marked as unsent is left out, and told of.
-        if (route == ItemRoute::CountOnly && record->nKind == kItemKindContact) g_saveLosses.Item(0, kUnsentContact);
-        if (route == ItemRoute::Skip) {
-            // An item whose class the damage keeps from being read.
-            if (IsMessageNode(child) && record->pFolderCounts == nullptr && record->szClass == nullptr)
-                g_saveLosses.Item(0, kUnreadableItem);
-            FreeItemRecord(record);
-            continue;
-        }
-        if (route == ItemRoute::NotCounted) {
-            // An item node without any message property: its properties could not be read.
-            if (IsMessageNode(child)) g_saveLosses.Item(0, kUnreadableItem);
-            counters(counterText + L"/" + countText, -1, -1);
-            FreeItemRecord(record);
-            continue;
-        }
-
-        if (g_nSavedInFolder % kFreeSpaceStep == 0) {
-            if (!EnoughFreeSpace()) {
-                showCounters();
-                FreeItemRecord(record);
-                CloseFolderQuietly();
-                AppMessageBox(GetSafeHwnd(), L"There is not enough free disk space. Please select another path for saving.",
-                              g_szCaption, MB_SYSTEMMODAL | MB_ICONHAND);
-                StopBecause(0, kShortOfSpace);
-                g_saveLosses.Items(ItemsFrom(child), g_stopError, g_stopText);
-                EndBatchChecked();
-                DeleteAttachmentFiles();
-                return 2;
-            }
-            // The item writer's folder is closed and opened again at each
-            // step. A failure loses nothing by itself: every item names its
-            // folder, and an item the item writer refuses is counted.
-            try {
-                g_itemWriter.CloseFolder();
-                ComText path(folderPath);
-                g_itemWriter.OpenFolder(path.Ref());
-            } catch (...) {
-            }
-        }
-
-        const int lostBefore = g_saveLosses.items, refusedBefore = g_saveLosses.refused;
-        try {
-            StoreItem(route, record);
-        } catch (...) {
-            g_saveLosses.Item(0, kReasonNotReady);
-        }
-        bool stop = false;
-        if (g_saveLosses.refused > refusedBefore) {
-            // A refused item on a full destination stops the save as the
-            // free-space step does; the store keeps its last checkpoint.
-            stop = NoteWriterFailureReason(g_saveLosses.description);
-            if (stop) g_saveLosses.RetellLastRefusal(g_stopError, g_stopText);
-        } else if (g_saveLosses.items == lostBefore && route != ItemRoute::CountOnly) {
-            ++g_pendingItems;
-            ++storedInFolder;
-            CountWhatAStoredItemLacks(*record);
-        }
-        if (!stop && CheckpointDue(g_pendingItems, storedInFolder, GetTickCount() - g_lastCheckpoint,
-                                   g_lastCheckpointCost))
-            stop = !EndBatchChecked() || !BeginBatchChecked();
-
-        if (g_nSavedInFolder < g_nFolderItemCount) ++g_nSavedInFolder;
-        counterText.Format(L"%d", g_nSavedInFolder);
-        ++g_nSavedTotal;
-        counters(counterText + L"/" + countText, g_nSavedInFolder, g_nSavedTotal);
-        FreeItemRecord(record);
-        if (stop) {
-            showCounters();
-            CloseFolderQuietly();
-            EndBatchChecked();
-            return StopForWriterFailure(g_destinationFull, child->pNextSibling);
-        }
+        if (!SaveItem(run, child)) return 2;
     }
-    showCounters();
-    if (g_bSaveAbort) {
-        NoteUserStop();
-        g_saveLosses.Items(ItemsFrom(child), g_stopError, g_stopText);
-    } else {
-        SetBarPos(IDC_PROGRESS_FOLDER, count);
-    }
-    g_saveLosses.Items(missing, 0, kMissingItem);
-    CloseFolderQuietly();
-    if (!EndBatchChecked()) return StopForWriterFailure(g_destinationFull, nullptr);
-    DeleteAttachmentFiles();
-    return 1;
+    return CloseFolderAfterItems(run, child);
 }

@@ -76,29 +76,33 @@ CString AppointmentTimeText(const ItemFileTime* stored, bool& seen) {
 
 namespace {
 
-// The item's attachment files, all written; the first path, which the item's
-// own save call carries (empty without any).
-CString FirstAttachmentPath(ItemRecord* record) {
+// The item's attachment files, all written (g_attachPaths); what could not
+// be written is noted in the outcome.
+void WriteAttachmentFiles(ItemRecord* record, ItemOutcome& outcome) {
     g_attachPaths.clear();
-    if (record->pAttachments == nullptr) return CString();
-    SaveAttachmentsToTempFiles(record);
-    return g_attachPaths.empty() ? CString() : g_attachPaths.front();
+    if (record->pAttachments != nullptr) SaveAttachmentsToTempFiles(record, outcome);
 }
 
-// The files the item's save call did not carry, each added to the item the
-// item writer has just stored; one it refuses is counted.
-void AddOtherAttachments(size_t carried) {
-    for (size_t i = carried; i < g_attachPaths.size(); ++i) {
-        try {
-            ComText path(g_attachPaths[i]);
-            g_itemWriter.AddAttachment(path.Ref());
-        } catch (...) {
-            g_saveLosses.Attachment(0, CurrentFailureText());
-        }
-    }
+// The item writer takes the files named before an item call first, then the
+// call's own: every file but the last is named, the last goes with the call.
+CString NameAllButTheLastAttachment(ItemOutcome& outcome) {
+    if (g_attachPaths.empty()) return CString();
+    const std::vector<CString> named(g_attachPaths.begin(), g_attachPaths.end() - 1);
+    NameAttachmentsForNextItem(named, outcome);
+    return g_attachPaths.back();
 }
 
 }  // namespace
+
+CString DateTextOrNone(const FILETIME& stored, ItemOutcome& outcome) {
+    try {
+        return ExportDateText(stored);
+    } catch (const ExportDateError&) {
+        outcome.Part(0, L"A time that the item writer's date text cannot hold (a year from 1900 to 1969, or after "
+                        L"3000) is left out.");
+        return CString();
+    }
+}
 
 ItemRoute RouteForItem(const ItemRecord& record) {
     if (record.pFolderCounts != nullptr || record.szClass == nullptr || record.nMessageFlags == 0x49)
@@ -115,8 +119,9 @@ ItemRoute RouteForItem(const ItemRecord& record) {
     return record.pMessage != nullptr ? ItemRoute::Mail : ItemRoute::NotCounted;
 }
 
-int ExportAppointmentItem(ItemRecord* record) {
+ItemOutcome ExportAppointmentItem(ItemRecord* record) {
     try {
+        ItemOutcome outcome;
         const MessageDetail* message = record->pMessage;
         CString organizer;
         if (message != nullptr) {
@@ -139,88 +144,88 @@ int ExportAppointmentItem(ItemRecord* record) {
         if (!timeSeen) start = end = CurrentLocalDateText();
 
         const ExportedBody body = ItemBody(*record, BodyOrder::RtfFirst);
-        FirstAttachmentPath(record);   // the save call carries none
+        WriteAttachmentFiles(record, outcome);
+        ComText folder(g_strPstFolderPath), subjectText(subject), organizerText(organizer), startText(start),
+            endText(end), spare(L""), locationText(hasLocation ? location.GetString() : nullptr),
+            bodyText(body.text, body.present);
+        short bodyType = body.type;
+        // The call carries no file: every one is named before it.
+        NameAttachmentsForNextItem(g_attachPaths, outcome);
         try {
-            ComText folder(g_strPstFolderPath), subjectText(subject), organizerText(organizer), startText(start),
-                endText(end), spare(L""), locationText(hasLocation ? location.GetString() : nullptr),
-                bodyText(body.text, body.present);
-            short bodyType = body.type;
             g_itemWriter.SaveAppointment(folder.Ref(), subjectText.Ref(), organizerText.Ref(), startText.Ref(),
                                          endText.Ref(), spare.Ref(), locationText.Ref(), spare.Ref(),
                                          bodyText.Ref(), &bodyType);
         } catch (...) {
-            g_saveLosses.Refused(CurrentFailureText());
-            return 0;
+            return ItemOutcome::Refused(CurrentFailureText());
         }
-        AddOtherAttachments(0);
+        return outcome;
     } catch (...) {
-        g_saveLosses.Item(0, kReasonNotReady);
+        return ItemOutcome::Lost(0, kReasonNotReady);
     }
-    return 0;
 }
 
-int ExportTaskItem(ItemRecord* record) {
+ItemOutcome ExportTaskItem(ItemRecord* record) {
     try {
+        ItemOutcome outcome;
         const ExportedBody body = ItemBody(*record, BodyOrder::RtfFirst);
         const CString subject = ItemSubject(*record);
-        const CString attachment = FirstAttachmentPath(record);
+        WriteAttachmentFiles(record, outcome);
         const bool dated = record->pMessage != nullptr && record->pMessage->pftMessageDeliveryTime != nullptr;
-        const CString date = dated ? ExportDateTextOrNone(*record->pMessage->pftMessageDeliveryTime) : CString();
+        const CString date = dated ? DateTextOrNone(*record->pMessage->pftMessageDeliveryTime, outcome) : CString();
+        ComText folder(g_strPstFolderPath), dateText(dated ? date.GetString() : nullptr), bodyText(body.text),
+            spare(L""), subjectText(subject);
+        short bodyType = body.type;
+        ComText attachmentText(NameAllButTheLastAttachment(outcome));
         try {
-            ComText folder(g_strPstFolderPath), dateText(dated ? date.GetString() : nullptr),
-                attachmentText(attachment), bodyText(body.text), spare(L""), subjectText(subject);
-            short bodyType = body.type;
             g_itemWriter.SaveTask(folder.Ref(), dateText.Ref(), attachmentText.Ref(), bodyText.Ref(), spare.Ref(),
                                   subjectText.Ref(), &bodyType);
         } catch (...) {
-            g_saveLosses.Refused(CurrentFailureText());
-            return 0;
+            return ItemOutcome::Refused(CurrentFailureText());
         }
-        AddOtherAttachments(1);
+        return outcome;
     } catch (...) {
-        g_saveLosses.Item(0, kReasonNotReady);
+        return ItemOutcome::Lost(0, kReasonNotReady);
     }
-    return 0;
 }
 
-int ExportJournalItem(ItemRecord* record) {
+ItemOutcome ExportJournalItem(ItemRecord* record) {
     try {
+        ItemOutcome outcome;
         const ExportedBody body = ItemBody(*record, BodyOrder::RtfFirst);
         const CString subject = ItemSubject(*record);
-        const CString attachment = FirstAttachmentPath(record);
+        WriteAttachmentFiles(record, outcome);
+        ComText folder(g_strPstFolderPath), bodyText(body.text), spare(L""), subjectText(subject);
+        short bodyType = body.type;
+        ComText attachmentText(NameAllButTheLastAttachment(outcome));
         try {
-            ComText folder(g_strPstFolderPath), attachmentText(attachment), bodyText(body.text), spare(L""),
-                subjectText(subject);
-            short bodyType = body.type;
             g_itemWriter.SaveJournal(folder.Ref(), attachmentText.Ref(), bodyText.Ref(), spare.Ref(),
                                      subjectText.Ref(), &bodyType);
         } catch (...) {
-            g_saveLosses.Refused(CurrentFailureText());
-            return 0;
+            return ItemOutcome::Refused(CurrentFailureText());
         }
-        AddOtherAttachments(1);
+        return outcome;
     } catch (...) {
-        g_saveLosses.Item(0, kReasonNotReady);
+        return ItemOutcome::Lost(0, kReasonNotReady);
     }
-    return 0;
 }
 
-int ExportStickyNoteItem(ItemRecord* record) {
+ItemOutcome ExportStickyNoteItem(ItemRecord* record) {
     try {
+        ItemOutcome outcome;
         const CString subject = ItemSubject(*record);
         const ExportedBody body = ItemBody(*record, BodyOrder::RtfFirst);
-        FirstAttachmentPath(record);   // the save call carries none
+        WriteAttachmentFiles(record, outcome);
+        ComText folder(g_strPstFolderPath), bodyText(body.text), subjectText(subject);
+        short bodyType = body.type;
+        // The call carries no file: every one is named before it.
+        NameAttachmentsForNextItem(g_attachPaths, outcome);
         try {
-            ComText folder(g_strPstFolderPath), bodyText(body.text), subjectText(subject);
-            short bodyType = body.type;
             g_itemWriter.SaveNote(folder.Ref(), bodyText.Ref(), subjectText.Ref(), &bodyType);
         } catch (...) {
-            g_saveLosses.Refused(CurrentFailureText());
-            return 0;
+            return ItemOutcome::Refused(CurrentFailureText());
         }
-        AddOtherAttachments(0);
+        return outcome;
     } catch (...) {
-        g_saveLosses.Item(0, kReasonNotReady);
+        return ItemOutcome::Lost(0, kReasonNotReady);
     }
-    return 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include "framework/framework.h"
 
+#include "export/ItemOutcome.h"
 #include "reader/item_record.h"
 
 enum class ItemRoute {
@@ -42,15 +43,16 @@ CString ItemSubject(const ItemRecord& record);
 // the stored time has calendar fields at all.
 CString AppointmentTimeText(const ItemFileTime* stored, bool& seen);
 
-// Each stores one item in the folder being saved (g_strPstFolderPath) and
-// returns 0; nothing is reported.
-int ExportTaskItem(ItemRecord* record);
-int ExportStickyNoteItem(ItemRecord* record);
-int ExportJournalItem(ItemRecord* record);
-int ExportAppointmentItem(ItemRecord* record);
-// Contacts: export/ContactExport.h.
+// The date text of an item stored whatever its time: a time the text cannot
+// hold gives an empty text (no time), noted as a part not carried.
+CString DateTextOrNone(const FILETIME& stored, ItemOutcome& outcome);
 
-// What a stored item of a damaged store goes without, counted in
-// g_saveLosses: each unreadable attachment and each other part left out,
-// and the item itself when blocks of it failed their check sum.
-void CountWhatAStoredItemLacks(const ItemRecord& record);
+// Each stores one item in the folder being saved (g_strPstFolderPath) and
+// tells what became of it; nothing is reported. Each item writer call
+// answers for its own item; the files named by AddAttachment before it are
+// its first attachments.
+ItemOutcome ExportTaskItem(ItemRecord* record);
+ItemOutcome ExportStickyNoteItem(ItemRecord* record);
+ItemOutcome ExportJournalItem(ItemRecord* record);
+ItemOutcome ExportAppointmentItem(ItemRecord* record);
+// Contacts: export/ContactExport.h.

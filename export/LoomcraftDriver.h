@@ -65,7 +65,9 @@ public:
     CString SaveTask(BSTR* folderPath, BSTR* dateText, BSTR* attachment, BSTR* body, BSTR* spare, BSTR* subject,
                      short* bodyType);
     CString SaveNote(BSTR* folderPath, BSTR* body, BSTR* subject, short* bodyType);
-    // One more file for the item this writer stored last.
+    // Names a file for the item of the next item call (SaveMail, SaveTask,
+    // ...), which takes the named files first, in the order named; a file
+    // that cannot be opened is refused here.
     CString AddAttachment(BSTR* filePath);
     void BeginBatch();
     void EndBatch();

@@ -116,9 +116,10 @@ DWORD WriteMailHeaderFile(const CString& path, const CString& sender) {
     return 0;
 }
 
-int ExportMailItem(ItemRecord* record, CString folderPath) {
+ItemOutcome ExportMailItem(ItemRecord* record, CString folderPath) {
+    ItemOutcome outcome;
     try {
-        if (record == nullptr || record->pMessage == nullptr) return 0;
+        if (record == nullptr || record->pMessage == nullptr) return ItemOutcome::LeftOut();
         const MessageDetail& message = *record->pMessage;
 
         CString sender;
@@ -128,9 +129,9 @@ int ExportMailItem(ItemRecord* record, CString folderPath) {
                                     StoredTextOrNull(message.txSentRepresentingEmailAddress, address));
         } catch (...) {
         }
-        // Without the file the mail is stored without its sender, and that is counted.
+        // Without the file the mail is stored without its sender, and that is told.
         const DWORD headerError = WriteMailHeaderFile(g_pstExporter.m_strHeaderFilePath, sender);
-        if (headerError != 0 && !sender.IsEmpty()) g_saveLosses.Part(headerError);
+        if (headerError != 0 && !sender.IsEmpty()) outcome.Part(headerError);
 
         CString recipients;
         try {
@@ -141,7 +142,7 @@ int ExportMailItem(ItemRecord* record, CString folderPath) {
         }
 
         CString date;
-        if (message.pftMessageDeliveryTime != nullptr) date = ExportDateTextOrNone(*message.pftMessageDeliveryTime);
+        if (message.pftMessageDeliveryTime != nullptr) date = DateTextOrNone(*message.pftMessageDeliveryTime, outcome);
 
         CString subject;
         try {
@@ -152,57 +153,41 @@ int ExportMailItem(ItemRecord* record, CString folderPath) {
         const ExportedBody body = ItemBody(*record, BodyOrder::HtmlFirst);
 
         try {
-            SaveAttachmentsToTempFiles(record);
+            SaveAttachmentsToTempFiles(record, outcome);
         } catch (...) {
-            CountAttachmentsNotWritten(*record);
+            CountAttachmentsNotWritten(*record, outcome);
         }
 
+        // A path holding ";" cannot travel in the list: then every file is
+        // named before the call (in their stored order) and the list is empty.
+        bool named = false;
+        for (const CString& path : g_attachPaths)
+            if (path.Find(L';') >= 0) named = true;
         // A mail without a delivery time (a draft) is stored without one: the
         // item writer takes an empty date text as no time.
-        {
-            try {
-                ComText folder(folderPath);
-                ComText subjectText(subject);
-                ComText recipientsText(recipients);
-                ComText headerFile(g_pstExporter.m_strHeaderFilePath);
-                ComText dateText(date);
-                ComText attachments(g_strAttachPathList.IsEmpty() ? nullptr : g_strAttachPathList.GetString());
-                ComText bodyText(body.text, body.present);
-                ComText spare(L"");
-                short bodyType = body.type;
-                bool stored = false;
-                try {
-                    g_itemWriter.SaveMail(folder.Ref(), subjectText.Ref(), recipientsText.Ref(), headerFile.Ref(),
-                                          dateText.Ref(), attachments.Ref(), bodyText.Ref(), &bodyType, spare.Ref(),
-                                          spare.Ref());
-                    stored = true;
-                } catch (...) {
-                    g_saveLosses.Refused(CurrentFailureText());
-                }
-                // A file whose path holds ";" cannot travel in the list: it
-                // follows the mail by a call of its own.
-                for (const CString& path : g_attachPaths) {
-                    if (!stored || path.Find(L';') < 0) continue;
-                    try {
-                        ComText file(path);
-                        g_itemWriter.AddAttachment(file.Ref());
-                    } catch (...) {
-                        g_saveLosses.Attachment(0, CurrentFailureText());
-                    }
-                }
-            } catch (...) {
-                g_saveLosses.Item(0, kReasonNotReady);   // the call's texts could not be made
-            }
+        ComText folder(folderPath);
+        ComText subjectText(subject);
+        ComText recipientsText(recipients);
+        ComText headerFile(g_pstExporter.m_strHeaderFilePath);
+        ComText dateText(date);
+        ComText attachments(named || g_strAttachPathList.IsEmpty() ? nullptr : g_strAttachPathList.GetString());
+        ComText bodyText(body.text, body.present);
+        ComText spare(L"");
+        short bodyType = body.type;
+        if (named) NameAttachmentsForNextItem(g_attachPaths, outcome);
+        try {
+            g_itemWriter.SaveMail(folder.Ref(), subjectText.Ref(), recipientsText.Ref(), headerFile.Ref(),
+                                  dateText.Ref(), attachments.Ref(), bodyText.Ref(), &bodyType, spare.Ref(),
+                                  spare.Ref());
+        } catch (...) {
+            outcome = ItemOutcome::Refused(CurrentFailureText());
         }
-        // The item writer has read them: they go at once, so that the save's
-        // folder stays small.
-        ReleaseAttachmentFiles();
-        g_strAttachPathList.Empty();
     } catch (...) {
-        // The item could not be made ready for the item writer.
-        g_saveLosses.Item(0, kReasonNotReady);
-        ReleaseAttachmentFiles();
-        g_strAttachPathList.Empty();
+        outcome = ItemOutcome::Lost(0, kReasonNotReady);
     }
-    return 0;
+    // The item writer has read them: they go at once, so that the save's
+    // folder stays small.
+    ReleaseAttachmentFiles();
+    g_strAttachPathList.Empty();
+    return outcome;
 }

@@ -5,12 +5,13 @@
 #pragma once
 #include "framework/framework.h"
 
+#include "export/ItemOutcome.h"
 #include "reader/item_record.h"
 
-// Stores the item in the folder of the item writer path given; returns 0.
-// An item that is not stored, a sender or an attachment that cannot be
-// carried is counted in g_saveLosses.
-int ExportMailItem(ItemRecord* record, CString folderPath);
+// Stores the item in the folder of the item writer path given, and tells
+// what became of it: stored (with the sender or attachments it could not
+// carry), or lost with its reason.
+ItemOutcome ExportMailItem(ItemRecord* record, CString folderPath);
 
 // The sender text: "name<address>" when the address holds "@", "<name>"
 // for an address without "@", else the bare name (or empty).

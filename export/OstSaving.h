@@ -7,6 +7,7 @@
 
 #include "app/SkinPicture.h"
 #include "app/controls/TransparentStatic.h"
+#include "export/ItemOutcome.h"
 #include "reader/ndb.h"
 #include "res/resource.h"
 
@@ -64,6 +65,18 @@ private:
     // notHandedOver on are counted lost, the free-space message for a full
     // destination; result 2.
     int StopForWriterFailure(bool destinationFull, const NodeEntry* notHandedOver);
+
+    // The steps of SaveFolder, in the order they run (FolderExport.cpp).
+    struct FolderRun;
+    FolderRun FindFolderItems(uint32_t folderId, NodeEntry* folderNode);
+    bool CreateFolderInNewStore(uint32_t folderId, FolderRun& run);
+    int OpenFolderForItems(FolderRun& run);
+    bool SaveItem(FolderRun& run, NodeEntry* child);
+    bool FreeSpaceStep(FolderRun& run, const NodeEntry* child);
+    bool CountOutcome(FolderRun& run, ItemOutcome& outcome, const ItemRecord& record);
+    int CloseFolderAfterItems(FolderRun& run, const NodeEntry* notReached);
+    void ShowCounters(FolderRun& run, const CString& text, int folderPos, int totalPos);
+    void FlushCounters(FolderRun& run);
 
     CTransparentStatic m_destLabel;
     CTransparentStatic m_folderLabel;

@@ -20,6 +20,8 @@ CString Counted(int n, const wchar_t* one, const wchar_t* many) {
 const wchar_t kReasonUnknown[] = L"The cause is not known.";
 const wchar_t kReasonStoreDamaged[] = L"The store being saved is damaged here.";
 const wchar_t kReasonNotReady[] = L"An item could not be made ready for the item writer.";
+const wchar_t kReasonStoreCutShort[] =
+    L"The store being saved is cut short: what its missing end held cannot be read or counted.";
 
 SaveLosses::Cause& SaveLosses::Of(DWORD error, const CString& text) {
     if (error != 0) systemError = error;
@@ -31,18 +33,16 @@ SaveLosses::Cause& SaveLosses::Of(DWORD error, const CString& text) {
     return causes.back();
 }
 
-void SaveLosses::Refused(const CString& text) {
-    ++refused;
-    description = text;
-    Item(0, text);
-    m_lastRefusal = static_cast<int>(&Of(0, text) - causes.data());
-}
-
-void SaveLosses::RetellLastRefusal(DWORD error, const CString& text) {
-    if (m_lastRefusal < 0 || causes[m_lastRefusal].items == 0) return;
-    --causes[m_lastRefusal].items;
-    ++Of(error, text).items;
-    m_lastRefusal = -1;
+void SaveLosses::Count(const ItemOutcome& outcome) {
+    if (outcome.IsLost()) {
+        if (outcome.refused) ++refused;
+        Item(outcome.lost.error, outcome.lost.text);
+        return;
+    }
+    if (!outcome.IsStored()) return;
+    for (const LossReason& reason : outcome.attachments) Attachment(reason.error, reason.text);
+    for (const LossReason& reason : outcome.parts) Part(reason.error, reason.text);
+    if (outcome.damaged) Damaged(kReasonStoreDamaged);
 }
 
 namespace {
@@ -75,7 +75,9 @@ CString SaveLosses::Summary() const {
     std::vector<const Cause*> shown;
     for (const Cause& cause : causes)
         if (cause.items + cause.attachments + cause.parts + cause.damaged > 0) shown.push_back(&cause);
-    if (shown.size() == 1) return text + L"\r\nReason: " + shown[0]->reason;
+    const CString cutShort = storeCutShort ? CString(L"\r\n") + kReasonStoreCutShort : CString();
+    if (shown.empty()) return cutShort.Mid(2);
+    if (shown.size() == 1) return text + L"\r\nReason: " + shown[0]->reason + cutShort;
     for (const Cause* cause : shown) {
         CString what = CountsText(cause->items, cause->attachments, cause->parts);
         if (cause->damaged > 0) {
@@ -84,7 +86,7 @@ CString SaveLosses::Summary() const {
         }
         text += L"\r\n" + what + L": " + cause->reason;
     }
-    return text;
+    return text + cutShort;
 }
 
 CString SystemErrorText(DWORD error) {

@@ -6,16 +6,19 @@
 
 #include <vector>
 
+#include "export/ItemOutcome.h"
+
 struct SaveLosses {
     int items = 0;
     int attachments = 0;
     int parts = 0;     // other parts of stored items (a sender)
     int refused = 0;   // of the items: those the components refused
     int damaged = 0;   // items saved, but with blocks whose check sum does not match
-    // The last system error code given as a reason, and the text of the last
-    // refusal of a component.
+    // The store being saved is cut short: what its missing end held can be
+    // neither read nor counted, and is told of on a line of its own.
+    bool storeCutShort = false;
+    // The last system error code given as a reason.
     DWORD systemError = 0;
-    CString description;
 
     // The counts of one reason.
     struct Cause {
@@ -25,7 +28,10 @@ struct SaveLosses {
     std::vector<Cause> causes;   // in the order their first loss came
 
     void Clear() { *this = SaveLosses(); }
-    bool Any() const { return items > 0 || attachments > 0 || parts > 0 || damaged > 0; }
+    bool Any() const { return items > 0 || attachments > 0 || parts > 0 || damaged > 0 || storeCutShort; }
+    // One item's outcome: a lost item counts as one item and nothing of it
+    // besides; a stored one counts what it was stored without.
+    void Count(const ItemOutcome& outcome);
     // `count` items lost for the reason: a system error code, else the text.
     void Items(int count, DWORD error, const CString& text) {
         if (count <= 0) return;
@@ -33,9 +39,6 @@ struct SaveLosses {
         Of(error, text).items += count;
     }
     void Item(DWORD error, const CString& text) { Items(1, error, text); }
-    // An item whose call the item writer or the session library refused,
-    // under the component's own text.
-    void Refused(const CString& text);
     void Attachment(DWORD error, const CString& text = CString()) {
         ++attachments;
         ++Of(error, text).attachments;
@@ -48,17 +51,14 @@ struct SaveLosses {
         ++damaged;
         ++Of(0, text).damaged;
     }
-    // The last refused item was lost for another reason (the destination's
-    // own error, which tells the user more than the component's text).
-    void RetellLastRefusal(DWORD error, const CString& text);
     // "2 items, 1 attachment and 3 other parts of items were not saved.",
     // the items saved with damaged parts, then the reasons: "Reason: ..."
-    // when there is one, else one line per reason with what it counts.
+    // when there is one, else one line per reason with what it counts; then
+    // the line of a store cut short.
     CString Summary() const;
 
 private:
     Cause& Of(DWORD error, const CString& text);
-    int m_lastRefusal = -1;   // the cause of the last refused item
 };
 
 // The losses of the save in progress (the saving worker alone writes them).
@@ -75,3 +75,4 @@ CString CurrentFailureText();
 extern const wchar_t kReasonUnknown[];
 extern const wchar_t kReasonStoreDamaged[];
 extern const wchar_t kReasonNotReady[];
+extern const wchar_t kReasonStoreCutShort[];

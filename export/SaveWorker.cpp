@@ -17,6 +17,7 @@
 #include "export/SaveLosses.h"
 #include "export/SaveTempFolder.h"
 #include "reader/item_reader.h"
+#include "reader/store_context.h"
 #include "reader/store_load.h"
 
 namespace {
@@ -93,10 +94,12 @@ CString SaveFailedText(const CString& failure) {
         int checkpointed = 0, after = 0;
         COstSaving::ItemsHandedOver(checkpointed, after);
         CString saved;
-        saved.Format(L"\r\n\r\n%d items were saved into %s.", checkpointed, g_strPstPath.GetString());
+        saved.Format(L"\r\n\r\n%d %s saved into %s.", checkpointed, checkpointed == 1 ? L"item was" : L"items were",
+                     g_strPstPath.GetString());
         text += saved;
         if (after > 0) {
-            saved.Format(L"\r\n%d more items were handed over after its last checkpoint and may be missing.", after);
+            saved.Format(L"\r\n%d more %s handed over after its last checkpoint and may be missing.", after,
+                         after == 1 ? L"item was" : L"items were");
             text += saved;
         }
     }
@@ -203,6 +206,8 @@ void COstSaving::RunSave() {
     HWND dialog = GetSafeHwnd();
     g_nSavedTotal = 0;
     g_saveLosses.Clear();
+    // What the missing end of a store cut short held is lost whatever is checked.
+    g_saveLosses.storeCutShort = g_storeFile.IsCutShort();
     BeginWriterState();
 
     const int setup = BeginPstExport(CString());

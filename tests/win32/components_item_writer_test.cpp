@@ -351,3 +351,84 @@ TEST(ComponentsItemWriter, AMailWithThreeHundredAttachmentsAndAHundredRecipients
     }
     EXPECT_EQ(attachments, 300);
 }
+
+namespace {
+
+// The description of the automation error a call ends in; empty when it
+// succeeds.
+template <class F>
+std::string FailureOf(F call) {
+    try {
+        call();
+    } catch (const COleDispatchException& e) {
+        return ct::Utf8(e.m_strDescription.GetString());
+    }
+    return {};
+}
+
+// A store with one folder open, for an item writer's calls.
+void OpenTasksStore(ct::ItemWriterDriver& w, const std::wstring& pst) {
+    ASSERT_TRUE(w.CreateDispatch(L"loomcraft.Class1"));
+    w.BeginBatch();
+    w.CreateStore(pst, kStoreName);
+    w.EndBatch();
+    w.BeginBatch();
+    w.OpenFolder(Root() + L"\\Tasks");
+}
+
+}  // namespace
+
+// Files named by AddAttachment go to the next item, before its own file.
+TEST(ComponentsItemWriter, FilesNamedBeforeAnItemComeFirstInItsAttachments) {
+    ct::ScratchFolder scratch(L"components-named");
+    const std::wstring pst = scratch / L"named.pst";
+    ct::WriteBytes(scratch / L"b.txt", "named first");
+    ct::WriteBytes(scratch / L"a.txt", "named second");
+    ct::WriteBytes(scratch / L"c.txt", "the task's own");
+    {
+        ct::ItemWriterDriver w;
+        OpenTasksStore(w, pst);
+        w.AddAttachment(scratch / L"b.txt");
+        w.AddAttachment(scratch / L"a.txt");
+        w.SaveTask(Root() + L"\\Tasks", L"6/5/2012 10:00 AM", scratch / L"c.txt", L"body", L"Three files", 0);
+        w.CloseFolder();
+        w.EndBatch();
+    }
+    if (!ct::HaveNativeTools()) GTEST_SKIP() << "not under Wine, or the independent readers are not installed";
+    const std::wstring files = ct::PffExport(pst, scratch, L"pff") + L"\\Tasks\\Task00001\\Attachments\\";
+    EXPECT_EQ(ct::ReadBytes(files + L"1_b.txt"), "named first");
+    EXPECT_EQ(ct::ReadBytes(files + L"2_a.txt"), "named second");
+    EXPECT_EQ(ct::ReadBytes(files + L"3_c.txt"), "the task's own");
+}
+
+// Each refusal is told by the call that was refused, and nothing of it
+// reaches the next item or the batch's end.
+TEST(ComponentsItemWriter, ARefusedItemIsToldByItsOwnCallAndTakesItsNamedFilesAlong) {
+    ct::ScratchFolder scratch(L"components-refused");
+    const std::wstring pst = scratch / L"refused.pst";
+    ct::WriteBytes(scratch / L"named.txt", "named for the refused task");
+    ct::WriteBytes(scratch / L"own.txt", "the stored task's own");
+    {
+        ct::ItemWriterDriver w;
+        OpenTasksStore(w, pst);
+        const std::string missing = FailureOf([&] { w.AddAttachment(scratch / L"gone.txt"); });
+        EXPECT_NE(missing.find("gone.txt"), std::string::npos) << missing;
+        w.AddAttachment(scratch / L"named.txt");
+        const std::string refused = FailureOf([&] {
+            w.SaveTask(Root() + L"\\Tasks", L"", scratch / L"absent.txt", L"body", L"Refused", 0);
+        });
+        EXPECT_NE(refused.find("absent.txt"), std::string::npos) << refused;
+        EXPECT_EQ(FailureOf([&] {
+                      w.SaveTask(Root() + L"\\Tasks", L"", scratch / L"own.txt", L"body", L"Stored", 0);
+                  }),
+                  "");
+        w.CloseFolder();
+        EXPECT_EQ(FailureOf([&] { w.EndBatch(); }), "");
+    }
+    if (!ct::HaveNativeTools()) GTEST_SKIP() << "not under Wine, or the independent readers are not installed";
+    const std::wstring task = ct::PffExport(pst, scratch, L"pff") + L"\\Tasks\\Task00001";
+    EXPECT_EQ(Field(ct::ReadBytes(task + L"\\Task.txt"), "Subject"), "Stored");
+    EXPECT_FALSE(ct::Exists(task + L"\\..\\Task00002"));
+    EXPECT_EQ(CountEntries(task + L"\\Attachments", L"*_*"), 1);
+    EXPECT_EQ(ct::ReadBytes(task + L"\\Attachments\\1_own.txt"), "the stored task's own");
+}

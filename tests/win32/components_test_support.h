@@ -131,6 +131,8 @@ public:
     void SaveNote(const std::wstring& folder, const std::wstring& body, const std::wstring& subject, short bodyType) {
         WithBody(0x6003003B, "\x48\x48\x48\x42", {folder, body, subject}, 3, bodyType);
     }
+    // A file for the next item this writer stores.
+    void AddAttachment(const std::wstring& path) { Texts(0x6003003C, "\x48", {path}); }
 
 private:
     void Batch(DISPID id) {
@@ -285,9 +287,12 @@ inline std::string UnixPath(const std::wstring& path) {
 inline bool HaveNativeTools() { return !UnixPath(L"C:\\").empty() && Exists(L"Z:\\usr\\bin\\pffexport") && Exists(L"Z:\\usr\\bin\\readpst"); }
 
 // Runs a command of this machine's shell; its output and errors. Arguments
-// are quoted with single quotes by the caller. Wine hands a program of this
-// machine over without a process to wait for, so the command leaves a mark
-// when it is done.
+// are quoted with single quotes by the caller. Every test starts a program
+// of this machine here and nowhere else. Wine hands such a program over
+// without a Windows process: CreateProcessW succeeds but the handles it
+// reports are none of the child's (now and then another open handle of this
+// process, such as a store file), so none is waited on or closed, and the
+// command leaves a mark when it is done.
 inline std::string RunNative(const std::string& command, const ScratchFolder& scratch) {
     const std::wstring outFile = scratch / L"native-output.txt";
     const std::wstring doneFile = scratch / L"native-done";
@@ -299,8 +304,6 @@ inline std::string RunNative(const std::string& command, const ScratchFolder& sc
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return "(not run)";
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
     for (int waited = 0; !Exists(doneFile) && waited < 240000; waited += 20) Sleep(20);
     return ReadBytes(outFile);
 }

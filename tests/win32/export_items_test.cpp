@@ -210,7 +210,7 @@ protected:
             if (c.id == CLoomcraftDriver::kSaveMail) mails.push_back(c);
         return mails;
     }
-    void Export() { ExportMailItem(&record, CString(L"\\\\Store\\Inbox")); }
+    ItemOutcome Export() { return ExportMailItem(&record, CString(L"\\\\Store\\Inbox")); }
 };
 
 TEST_F(MailExport, SaveMailGetsTheTextsInOrderAndTheHeaderFileTheSender) {
@@ -351,9 +351,9 @@ TEST_F(MailExport, AKeptFileWrittenOverHoldsOnlyTheNewBytes) {
     EXPECT_EQ(seen, (std::vector<std::string>{"a long first picture", "short", "mid-sized"}));
 }
 
-// Files the export cannot write are counted and the mail is stored without
-// them; a name holding ";" goes by a call of its own and never makes the
-// export delete a file that is not its own.
+// Files the export cannot write are told of and the mail is stored without
+// them; a name holding ";" makes every file go by AddAttachment before the
+// mail and never makes the export delete a file that is not its own.
 TEST_F(MailExport, AttachmentsAndSenderThatCannotBeCarriedAreCounted) {
     wchar_t current[MAX_PATH];
     GetCurrentDirectoryW(MAX_PATH, current);
@@ -361,31 +361,38 @@ TEST_F(MailExport, AttachmentsAndSenderThatCannotBeCarriedAreCounted) {
     WriteBytes(bystander, "not the export's");
     record.pAttachments = texts.Rows({L"a.txt", L"b;c.txt"});
     message.txSentRepresentingName = texts.Wide(L"Ann");
-    g_saveLosses.Clear();
-    Export();
+    ItemOutcome outcome = Export();
     DeleteAttachmentFiles();
     ASSERT_EQ(Mails().size(), 1u);
-    EXPECT_EQ(Mails()[0].texts[5], temp.path() + L"a.txt;");
-    // The name holding ";" follows the mail by a call of its own.
-    std::vector<std::wstring> added;
+    // A name holding ";" cannot go in the list: every file is named before
+    // the mail, in stored order, and the list is empty.
+    EXPECT_EQ(Mails()[0].texts[5], L"<null>");
+    std::vector<std::wstring> sequence;
     for (const RecordedCall& c : components.WriterCalls())
-        if (c.id == CLoomcraftDriver::kAddAttachment) added.push_back(c.texts[0]);
-    EXPECT_EQ(added, (std::vector<std::wstring>{temp.path() + L"b;c.txt"}));
-    EXPECT_EQ(g_saveLosses.attachments, 0);
+        sequence.push_back(c.id == CLoomcraftDriver::kAddAttachment ? c.texts[0] : OperationName(c.id));
+    EXPECT_EQ(sequence, (std::vector<std::wstring>{temp.path() + L"a.txt", temp.path() + L"b;c.txt", L"SaveMail"}));
+    EXPECT_TRUE(outcome.IsStored());
+    EXPECT_FALSE(outcome.Lacks());
     EXPECT_EQ(ReadBytes(bystander), "not the export's");
     DeleteFileW(bystander.c_str());
 
     // A temporary folder that takes no file: both attachments and the sender.
-    g_saveLosses.Clear();
     g_pstExporter.m_strTempFolder = L"Z:\\no\\such\\folder\\";
     g_pstExporter.m_strHeaderFilePath = L"Z:\\no\\such\\folder\\Temp.eml";
-    Export();
+    outcome = Export();
     ASSERT_EQ(Mails().size(), 2u);
     EXPECT_EQ(Mails()[1].texts[5], L"<null>");
-    EXPECT_EQ(g_saveLosses.attachments, 2);
-    EXPECT_EQ(g_saveLosses.parts, 1);
-    EXPECT_EQ(g_saveLosses.items, 0);
-    EXPECT_NE(g_saveLosses.systemError, 0u);
+    EXPECT_TRUE(outcome.IsStored());
+    EXPECT_EQ(outcome.attachments.size(), 2u);
+    ASSERT_EQ(outcome.parts.size(), 1u);
+    EXPECT_NE(outcome.parts[0].error, 0u);
+
+    // A mail the item writer refuses is one item lost, and nothing of it besides.
+    components.writer.failing = {CLoomcraftDriver::kSaveMail};
+    outcome = Export();
+    EXPECT_TRUE(outcome.IsLost());
+    EXPECT_TRUE(outcome.refused);
+    EXPECT_FALSE(outcome.Lacks());
 }
 
 // A delivery time the date text cannot hold: the mail is stored without
@@ -393,13 +400,11 @@ TEST_F(MailExport, AttachmentsAndSenderThatCannotBeCarriedAreCounted) {
 TEST_F(MailExport, AMailWhoseTimeTheDateTextCannotHoldIsStoredWithoutIt) {
     SYSTEMTIME st = {1950, 5, 0, 1, 12, 0, 0, 0};
     SystemTimeToFileTime(&st, &delivered);
-    g_saveLosses.Clear();
-    Export();
+    const ItemOutcome outcome = Export();
     ASSERT_EQ(Mails().size(), 1u);
     EXPECT_EQ(Mails()[0].texts[4], L"");
-    EXPECT_EQ(g_saveLosses.parts, 1);
-    EXPECT_EQ(g_saveLosses.items, 0);
-    g_saveLosses.Clear();
+    EXPECT_TRUE(outcome.IsStored());
+    EXPECT_EQ(outcome.parts.size(), 1u);
     EXPECT_TRUE(g_strAttachPathList.IsEmpty());
 }
 
@@ -422,9 +427,9 @@ TEST(AttachmentFiles, NamesThatCouldLeaveTheFolderOrCollideAreHandled) {
     record.pAttachments = nodes[0];
     WriteBytes(temp.path() + L"Temp.eml", "From:x\r\n");
 
-    g_saveLosses.Clear();
-    SaveAttachmentsToTempFiles(&record);
-    EXPECT_EQ(g_saveLosses.attachments, 7) << "every name no file may carry is a lost attachment";
+    ItemOutcome outcome;
+    SaveAttachmentsToTempFiles(&record, outcome);
+    EXPECT_EQ(outcome.attachments.size(), 7u) << "every name no file may carry is a lost attachment";
     // Every path lies inside the temporary folder, and no file overwrote another.
     std::vector<std::wstring> paths;
     std::wstring list(g_strAttachPathList.GetString());
@@ -451,7 +456,7 @@ TEST(AttachmentFiles, NamesThatCouldLeaveTheFolderOrCollideAreHandled) {
     WriteBytes(temp.path() + L"same.txt", "a longer file left behind");
     ItemRecord later = {};
     later.pAttachments = texts.Attachment(L"same.txt", "x");
-    SaveAttachmentsToTempFiles(&later);
+    SaveAttachmentsToTempFiles(&later, outcome);
     EXPECT_EQ(ReadBytes(temp.path() + L"same.txt"), "x");
     DeleteAttachmentFiles();
 }
@@ -461,16 +466,17 @@ TEST(AttachmentFiles, OnlyRecipientRowsWriteNothingAndAFailedFirstOpenEndsTheWal
     AttachmentNode* recipient = texts.Attachment(L"", "");
     ItemRecord record = {};
     record.pAttachments = recipient;
+    ItemOutcome outcome;
     g_strAttachPathList = L"stale;";
     g_strLastAttachPath = L"stale";
-    SaveAttachmentsToTempFiles(&record);
+    SaveAttachmentsToTempFiles(&record, outcome);
     EXPECT_TRUE(g_strAttachPathList.IsEmpty());
     EXPECT_TRUE(g_strLastAttachPath.IsEmpty());
 
     g_pstExporter.m_strTempFolder = L"Z:\\no\\such\\folder\\";
     AttachmentNode* file = texts.Attachment(L"a.txt", "a");
     record.pAttachments = file;
-    SaveAttachmentsToTempFiles(&record);
+    SaveAttachmentsToTempFiles(&record, outcome);
     EXPECT_TRUE(g_strAttachPathList.IsEmpty());
     EXPECT_TRUE(g_strLastAttachPath.IsEmpty());
 }

@@ -172,13 +172,15 @@ TEST_F(ExportKinds, TaskDateAttachmentAndBody) {
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].types, (std::vector<VARTYPE>{kText, kText, kText, kText, kText, kText, kShort}));
     EXPECT_EQ(std::vector<std::wstring>(saved[0].texts.begin(), saved[0].texts.begin() + 6),
-              (std::vector<std::wstring>{L"\\\\Store\\Calendar", L"6/5/2012 10:00 AM", temp + L"a.txt", L"", L"",
+              (std::vector<std::wstring>{L"\\\\Store\\Calendar", L"6/5/2012 10:00 AM", temp + L"b.txt", L"", L"",
                                          L"File taxes"}));
-    // The first file goes with the task, every other one after it.
-    const std::vector<RecordedCall> added = Writer(CLoomcraftDriver::kAddAttachment);
-    ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(added[0].types, (std::vector<VARTYPE>{kText}));
-    EXPECT_EQ(added[0].texts[0], temp + L"b.txt");
+    // Every file but the last is named for the task before its call, the
+    // last goes with the call: the stored order.
+    const std::vector<RecordedCall> calls = components.WriterCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].id, CLoomcraftDriver::kAddAttachment);
+    EXPECT_EQ(calls[0].types, (std::vector<VARTYPE>{kText}));
+    EXPECT_EQ(calls[0].texts[0], temp + L"a.txt");
 
     // No delivery time: a null date text; recipient rows only: an empty path.
     message.pftMessageDeliveryTime = nullptr;
@@ -214,12 +216,14 @@ TEST_F(ExportKinds, JournalAndStickyNoteCarrySubjectAndBodyOnly) {
     EXPECT_EQ(journals[0].numbers[5], 1);
     DeleteAttachmentFiles();   // the journal's file, kept open for later items
 
-    // A sticky note's attachments follow it; no body is an empty text.
+    // A sticky note's attachments are named before it; no body is an empty text.
     message.txBodyHtml = StoreText{};
     ExportStickyNoteItem(&record);
-    const std::vector<RecordedCall> added = Writer(CLoomcraftDriver::kAddAttachment);
-    ASSERT_EQ(added.size(), 1u);
-    EXPECT_EQ(added[0].texts[0], temp + L"c.txt");
+    const std::vector<RecordedCall> calls = components.WriterCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1].id, CLoomcraftDriver::kAddAttachment);
+    EXPECT_EQ(calls[1].texts[0], temp + L"c.txt");
+    EXPECT_EQ(calls[2].id, CLoomcraftDriver::kSaveNote);
     DeleteAttachmentFiles();
     const std::vector<RecordedCall> notes = Writer(CLoomcraftDriver::kSaveNote);
     ASSERT_EQ(notes.size(), 1u);
@@ -313,24 +317,24 @@ TEST_F(ExportKinds, ContactAddressesGenerationAttachmentsAndBody) {
 // Every kind that a component refuses, or that finds no session library, is
 // an item lost and counted as such: the save must not end as a success.
 TEST_F(ExportKinds, RefusedItemsOfEveryKindAreCountedLost) {
-    g_saveLosses.Clear();
     components.writer.failing = {CLoomcraftDriver::kSaveAppointment, CLoomcraftDriver::kSaveTask,
                                  CLoomcraftDriver::kSaveJournal, CLoomcraftDriver::kSaveNote};
-    ExportAppointmentItem(&record);
-    ExportTaskItem(&record);
-    ExportJournalItem(&record);
-    ExportStickyNoteItem(&record);
-    EXPECT_EQ(g_saveLosses.items, 4);
-    EXPECT_EQ(g_saveLosses.refused, 4);
-    EXPECT_EQ(std::wstring(g_saveLosses.description.GetString()), L"refused");
+    // A refused item is lost whole: the attachment it could not carry is not told besides.
+    record.pAttachments = texts.Rows({L"a.txt", L"con.txt"});
+    for (const ItemOutcome& outcome : {ExportAppointmentItem(&record), ExportTaskItem(&record),
+                                       ExportJournalItem(&record), ExportStickyNoteItem(&record)}) {
+        EXPECT_TRUE(outcome.IsLost());
+        EXPECT_TRUE(outcome.refused);
+        EXPECT_EQ(std::wstring(outcome.lost.text.GetString()), L"refused");
+        EXPECT_FALSE(outcome.Lacks());
+    }
+    DeleteAttachmentFiles();
 
+    record.pAttachments = nullptr;
     record.pContact = &contact;
     contact.txGivenName = texts.Wide(L"Kim");
     components.session.failing = {6};   // the item's Save
-    ExportContactItem(&record);
-    EXPECT_EQ(g_saveLosses.items, 5);
+    EXPECT_TRUE(ExportContactItem(&record).IsLost());
     components.unavailable[L"CorvaneRedmp.RDOSessionCorvane"] = 1;
-    ExportContactItem(&record);
-    EXPECT_EQ(g_saveLosses.items, 6);
-    g_saveLosses.Clear();
+    EXPECT_TRUE(ExportContactItem(&record).IsLost());
 }

@@ -530,7 +530,7 @@ TEST_F(ExportSave, RealComponentsSaveTheWholeStore) {
 
 // A task, a journal entry, an appointment and a contact of three attachments
 // each, saved through the real components: the new store holds every file
-// of every item, in its stored order (the independent reader extracts them).
+// of every item, in its stored order (the independent reader numbers them).
 TEST_F(ExportSave, RealComponentsCarryEveryAttachmentOfEveryKind) {
     if (!components_test::HaveNativeTools()) GTEST_SKIP() << "not under Wine, or the independent readers are not installed";
     std::string description = "variant unicode\nfolder Kinds IPF.Note\n";
@@ -551,18 +551,26 @@ TEST_F(ExportSave, RealComponentsCarryEveryAttachmentOfEveryKind) {
     const std::wstring top = components_test::PffExport(g_strPstPath.GetString(), scratch, L"pff");
     const std::string files = components_test::RunNative(
         "cd " + components_test::Quote(top + L"\\Kinds") + " && find . -path '*Attachments*' -type f | sort", scratch);
-    // Lines "./Task00001/Attachments/1_one.txt": the kind and the file's name.
+    // Lines "./Task00001/Attachments/1_one.txt": the kind, and the file's
+    // place among the item's attachments with its name.
     std::map<std::string, std::set<std::string>> byKind;
     std::istringstream lines(files);
     for (std::string line; std::getline(lines, line);) {
-        const size_t digits = line.find_first_of("0123456789"), name = line.find('_');
+        const size_t digits = line.find_first_of("0123456789"), name = line.rfind('/');
         if (line.size() > 2 && digits != std::string::npos && name != std::string::npos)
             byKind[line.substr(2, digits - 2)].insert(line.substr(name + 1));
     }
-    const std::set<std::string> all = {"one.txt", "two.txt", "three.txt"};
+    const std::set<std::string> all = {"1_one.txt", "2_two.txt", "3_three.txt"};
     EXPECT_EQ(byKind, (std::map<std::string, std::set<std::string>>{
                           {"Activity", all}, {"Appointment", all}, {"Contact", all}, {"Task", all}}))
         << files;
+    // The other independent readers open it with every item.
+    const std::string pst = components_test::Quote(g_strPstPath.GetString());
+    EXPECT_NE(components_test::RunNative("pffinfo " + pst, scratch).find("Personal Storage Tables"), std::string::npos);
+    std::string log;
+    // readpst writes no tasks: it reads the other three, and skips the task.
+    EXPECT_EQ(components_test::ReadpstCounts(g_strPstPath.GetString(), scratch, L"readpst", &log)["Kinds"], 3) << log;
+    EXPECT_NE(log.find("3 items done, 1 items skipped"), std::string::npos) << log;
     DeleteFileW(g_strPstPath);
 }
 
@@ -571,6 +579,7 @@ TEST_F(ExportSave, RealComponentsCarryEveryAttachmentOfEveryKind) {
 namespace {
 
 std::wstring DiskFullText() { return std::wstring(SystemErrorText(ERROR_DISK_FULL).GetString()); }
+std::wstring CutShortText() { return kReasonStoreCutShort; }
 
 // A damaged copy of a sample store as the shared damaged-store table
 // describes it ("OFFSET:OLD>NEW" byte changes, hex), in a file of its own.
@@ -608,7 +617,8 @@ int CountOf(const std::vector<RecordedCall>& calls, DISPID id) {
 // The destination fills up during the save: the refused item stops it as the
 // free-space step does, and the items the store had not yet made its own
 // (those after its last checkpoint) are counted with the refused one and
-// the rest of the folder: all 12 mails of the Inbox.
+// the rest of the folder: all 12 mails of the Inbox, and nothing of them
+// besides (not the attachment one of them could not carry).
 TEST_F(ExportSave, AFullDestinationStopsTheSaveAndTellsWhatWasLost) {
     CheckOnly({L"Inbox"});
     int mails = 0;
@@ -620,24 +630,30 @@ TEST_F(ExportSave, AFullDestinationStopsTheSaveAndTellsWhatWasLost) {
     Save();
     EXPECT_EQ(Messages(), (std::vector<std::wstring>{
                               L"There is not enough free disk space. Please select another path for saving.",
-                              L"Saving not completed.\r\n\r\n12 items and 1 attachment were not saved.\r\n"
-                              L"1 attachment: An attachment without a file name (an embedded message or an object) "
-                              L"cannot be handed to the components.\r\n12 items: " + DiskFullText()}));
+                              L"Saving not completed.\r\n\r\n12 items were not saved.\r\nReason: " + DiskFullText()}));
     const std::vector<RecordedCall> calls = components.WriterCalls();
     EXPECT_EQ(CountOf(calls, CLoomcraftDriver::kSaveMail), 5);   // nothing after the refusal
     EXPECT_EQ(components.writer.refs, 1);                        // released
 }
 
-// A folder the item writer cannot open has its items counted; a failure
-// nothing expected ends the save with a message that says so and what the
-// new store holds.
-TEST_F(ExportSave, AFolderNotOpenedAndAnUnexpectedFailureAreTold) {
+// A folder the item writer cannot open, or whose every item it refuses, has
+// its items counted, and nothing of them besides; a failure nothing
+// expected ends the save with a message that says so and what the new
+// store holds.
+TEST_F(ExportSave, AFolderNotOpenedItemsRefusedAndAnUnexpectedFailureAreTold) {
     CheckOnly({L"Inbox"});
+    const std::vector<std::wstring> allLost = {L"Saving completed, but not everything could be saved.\r\n\r\n"
+                                               L"12 items were not saved.\r\nReason: refused"};
     components.writer.failing = {CLoomcraftDriver::kOpenFolder};
     Save();
-    EXPECT_EQ(Messages(), (std::vector<std::wstring>{L"Saving completed, but not everything could be saved.\r\n\r\n"
-                                                     L"12 items were not saved.\r\nReason: refused"}));
+    EXPECT_EQ(Messages(), allLost);
     EXPECT_EQ(CountOf(components.WriterCalls(), CLoomcraftDriver::kSaveMail), 0);
+
+    script.messageBoxes.clear();
+    components.writer.failing = {CLoomcraftDriver::kSaveMail};
+    script.folderAnswers = {destination};
+    Save();
+    EXPECT_EQ(Messages(), allLost);
 
     script.messageBoxes.clear();
     components.writer.failing.clear();
@@ -656,12 +672,13 @@ TEST_F(ExportSave, AFolderNotOpenedAndAnUnexpectedFailureAreTold) {
 
 // Inside a folder the item writer's batch ends (a checkpoint) at least every
 // 500 items; a checkpoint that fails ends the save, and the items since the
-// last good one are counted.
+// last good one are counted, with nothing of them besides: each item's
+// attachment that no file may carry is told only for the items the store holds.
 TEST_F(ExportSave, CheckpointsComeEveryFiveHundredItemsAndAFailedOneIsCounted) {
     std::string description = "variant unicode\nfolder Bulk IPF.Note\n";
     for (int i = 0; i < 1001; ++i)
         description += "message Bulk IPM.Note\nsubject Bulk " + std::to_string(i) +
-                       "\nbody b\nprop 0x0E060040 2021-05-01T10:00:00\n";
+                       "\nbody b\nprop 0x0E060040 2021-05-01T10:00:00\nattach con.txt x\n";
     testing_support::TempFile store(writer::StoreFromDescription(description), ".ost");
     LoadStore(store.wpath());
     CheckOnly({L"Bulk"});
@@ -686,10 +703,14 @@ TEST_F(ExportSave, CheckpointsComeEveryFiveHundredItemsAndAFailedOneIsCounted) {
     ASSERT_EQ(checkpoints, 2);
     EXPECT_LE(most, 500);
     EXPECT_LT(mails, 1001);
-    // The items since the last good checkpoint and those not reached.
-    EXPECT_EQ(Messages(), (std::vector<std::wstring>{L"Saving not completed.\r\n\r\n" +
-                                                     std::to_wstring(lostAtFailure + 1001 - mails) +
-                                                     L" items were not saved.\r\nReason: refused"}));
+    // The items since the last good checkpoint and those not reached; the
+    // attachments of the items the store holds.
+    const std::wstring items = std::to_wstring(lostAtFailure + 1001 - mails) + L" items";
+    const std::wstring attachments = std::to_wstring(mails - lostAtFailure) + L" attachments";
+    EXPECT_EQ(Messages(), (std::vector<std::wstring>{L"Saving not completed.\r\n\r\n" + items + L" and " +
+                                                     attachments + L" were not saved.\r\n" + attachments +
+                                                     L": An attachment's name cannot be the name of a file.\r\n" +
+                                                     items + L": refused"}));
 }
 
 // A damaged store: the save does not end with the success message, and
@@ -787,7 +808,8 @@ TEST_F(ExportSave, AFolderThatCannotBeReadHasItsItemsSavedUnderItsShownName) {
     EXPECT_EQ(Messages(), (std::vector<std::wstring>{L"Saving  completed successfully."}));
 }
 
-// A store cut short: the items its folders list beyond the cut are told of.
+// A store cut short: the items its folders list beyond the cut are told of,
+// and so is the cut.
 TEST_F(ExportSave, ItemsAStoreCutShortListsButLacksAreCounted) {
     testing_support::TempFile store(DamagedStore("cut-at-94377.pst"), ".pst");
     LoadStore(store.wpath());
@@ -797,7 +819,47 @@ TEST_F(ExportSave, ItemsAStoreCutShortListsButLacksAreCounted) {
     EXPECT_EQ(Messages(), (std::vector<std::wstring>{L"Saving completed, but not everything could be saved.\r\n\r\n"
                                                      L"196 items were not saved.\r\n"
                                                      L"Reason: Items a folder lists cannot be found in the store "
-                                                     L"being saved."}));
+                                                     L"being saved.\r\n" + CutShortText()}));
+}
+
+// Stores cut short never end with the success message. One whose cut took
+// a folder's own record (the folder shows as "Folder <id>") lists nothing
+// for the items it lost, and is told of as cut short. In one whose cut
+// took the top folder's record (its search folders show), every item the
+// whole store's save carries (92) is saved or told of, each once.
+TEST_F(ExportSave, AStoreCutShortIsToldAndEachOfItsItemsCountedOnce) {
+    std::vector<uint8_t> bytes = testing_support::ReadWholeFile(testing_support::SamplePath("unicode-support-mail.pst"));
+    bytes.resize(600000);
+    testing_support::TempFile pst(bytes, ".pst");
+    LoadStore(pst.wpath());
+    CheckAllFolders();
+    Save();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], L"Saving completed, but not everything could be saved.\r\n\r\n" + CutShortText());
+
+    // The sample is no longer held by the program: it can be read now.
+    bytes = testing_support::ReadWholeFile(testing_support::SamplePath("ost-unicode-sample.ost"));
+    ASSERT_GT(bytes.size(), 3264512u);
+    bytes.resize(3264512);
+    testing_support::TempFile ost(bytes, ".ost");
+    LoadStore(ost.wpath());
+    CheckAllFolders();
+    script.messageBoxes.clear();
+    components.calls.clear();
+    script.folderAnswers = {destination};
+    Save();
+    ASSERT_EQ(Messages().size(), 1u);
+    const std::wstring told = Messages()[0];
+    const std::wstring opening = L"Saving completed, but not everything could be saved.\r\n\r\n";
+    ASSERT_EQ(told.compare(0, opening.size(), opening), 0) << std::string(told.begin(), told.end());
+    EXPECT_EQ(told.substr(told.size() - CutShortText().size()), CutShortText());
+    const int lost = _wtoi(told.c_str() + opening.size());
+    int saved = 0;
+    for (DISPID id : {CLoomcraftDriver::kSaveMail, CLoomcraftDriver::kSaveAppointment, CLoomcraftDriver::kSaveTask,
+                      CLoomcraftDriver::kSaveJournal, CLoomcraftDriver::kSaveNote})
+        saved += CountOf(components.WriterCalls(), id);
+    EXPECT_GT(saved, 0);
+    EXPECT_EQ(saved + lost, 92) << std::string(told.begin(), told.end());
 }
 
 // A taken name gets the next free one, the file there is left alone; the
@@ -940,3 +1002,4 @@ TEST(CheckpointRule, ComeFurtherApartInBigFoldersAndWhenSlow) {
     EXPECT_FALSE(CheckpointDue(1, 10, 5000, 600));        // the last took 600 ms: 6 s first
     EXPECT_FALSE(CheckpointDue(0, 10, 60000, 0));
 }
+

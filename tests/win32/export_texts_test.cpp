@@ -235,7 +235,9 @@ TEST(SaveLosses, EveryKindOfLossKeepsItsOwnReason) {
     record.pAttachments = &unreadable;
     record.nPartsLost = 2;   // the attachment and one other part
     record.nBlocksDamaged = 3;
-    CountWhatAStoredItemLacks(record);
+    ItemOutcome stored;
+    stored.AddWhatTheRecordLacks(record);
+    g_saveLosses.Count(stored);
     EXPECT_EQ(g_saveLosses.attachments, 1);
     EXPECT_EQ(g_saveLosses.parts, 1);
     EXPECT_EQ(g_saveLosses.damaged, 1);
@@ -254,8 +256,16 @@ TEST(SaveLosses, EveryKindOfLossKeepsItsOwnReason) {
     g_saveLosses.Clear();
     record = ItemRecord{};
     record.nBlocksDamaged = 1;
-    CountWhatAStoredItemLacks(record);
+    stored = ItemOutcome();
+    stored.AddWhatTheRecordLacks(record);
+    g_saveLosses.Count(stored);
     EXPECT_EQ(Text(g_saveLosses.Summary()),
               L"1 item was saved with damaged parts.\r\nReason: The store being saved is damaged here.");
+    // A lost item counts as one item, whatever it lacked.
+    g_saveLosses.Clear();
+    ItemOutcome lost = ItemOutcome::Refused(L"refused");
+    lost.AddWhatTheRecordLacks(record);
+    g_saveLosses.Count(lost);
+    EXPECT_EQ(Text(g_saveLosses.Summary()), L"1 item was not saved.\r\nReason: refused");
     g_saveLosses.Clear();
 }
