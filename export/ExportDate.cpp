@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "app/ListDates.h"
-#include "export/SaveLosses.h"
 #include "framework/seams.h"
 
 namespace {
@@ -64,16 +63,6 @@ CString CurrentLocalDateText() {
     SYSTEMTIME now = {};
     if (!CurrentZoneTime(now)) return CString();
     return FormatExportDateText(now.wMonth, now.wDay, now.wYear, now.wHour, now.wMinute);
-}
-
-CString ExportDateTextOrNone(const FILETIME& stored) {
-    try {
-        return ExportDateText(stored);
-    } catch (const ExportDateError&) {
-        g_saveLosses.Part(0, L"A time that the item writer's date text cannot hold (a year from 1900 to 1969, or "
-                             L"after 3000) is left out.");
-        return CString();
-    }
 }
 
 CString ExportDateText(const FILETIME& stored) {
