@@ -5,6 +5,11 @@
 // files and the two files of every mail read alone, to show where the time
 // goes. Loads Loomcraft.dll from its own folder, so nothing needs
 // registering:   wine component_bench.exe [mails] [folders]
+// With --attach, one mail and one contact, each carrying the same file, are
+// stored through the registered components, as the program stores them, and
+// the time and the peak memory are printed; the store is left for the
+// readers to check:
+//                wine component_bench.exe --attach <file> <new store.pst>
 #include <windows.h>
 #include <oleauto.h>
 #include <psapi.h>
@@ -58,9 +63,104 @@ void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
     fclose(f);
 }
 
+// A call of the session library with by-value arguments; the object it
+// returns, if any.
+IDispatch* SessionCall(IDispatch* object, DISPID id, WORD kind, std::vector<VARIANT> args) {
+    DISPPARAMS params = {args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+    VARIANT result;
+    VariantInit(&result);
+    const HRESULT hr = object->Invoke(id, IID_NULL, 0, kind, &params, &result, nullptr, nullptr);
+    if (FAILED(hr)) std::printf("session call 0x%08lX failed: 0x%08lX\n", static_cast<unsigned long>(id), static_cast<unsigned long>(hr));
+    return V_VT(&result) == VT_DISPATCH ? V_DISPATCH(&result) : nullptr;
+}
+VARIANT Text(BSTR text) {
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_BSTR;
+    V_BSTR(&v) = text;
+    return v;
+}
+
+// A contact carrying the file, through the registered session library, as
+// the contact export stores it.
+void SaveContactWithFile(const std::wstring& file, const std::wstring& folder) {
+    CLSID clsid;
+    IDispatch* session = nullptr;
+    if (FAILED(CLSIDFromProgID(L"CorvaneRedmp.RDOSessionCorvane", &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&session)))) {
+        std::printf("CorvaneRedmp.RDOSessionCorvane is not registered\n");
+        return;
+    }
+    VARIANT empty;
+    VariantInit(&empty);
+    SessionCall(session, 4, DISPATCH_METHOD, std::vector<VARIANT>(6, empty));
+    BSTR path = SysAllocString(folder.c_str()), attachment = SysAllocString(file.c_str());
+    IDispatch* contacts = SessionCall(session, 0x60020016, DISPATCH_METHOD, {Text(path)});
+    IDispatch* items = contacts ? SessionCall(contacts, 0x11, DISPATCH_PROPERTYGET, {}) : nullptr;
+    VARIANT kind;
+    VariantInit(&kind);
+    V_VT(&kind) = VT_I4;
+    V_I4(&kind) = 2;
+    IDispatch* contact = items ? SessionCall(items, 4, DISPATCH_METHOD, {kind}) : nullptr;
+    if (contact) {
+        SessionCall(contact, 0x600400E0, DISPATCH_METHOD, {Text(attachment)});
+        SessionCall(contact, 6, DISPATCH_METHOD, {});
+    }
+    for (IDispatch* object : {contact, items, contacts, session})
+        if (object) object->Release();
+    SysFreeString(path);
+    SysFreeString(attachment);
+}
+
+// One mail and one contact, each with the same file, stored through the
+// registered components: the figures of a large attachment.
+int SaveOneAttachment(const std::wstring& file, const std::wstring& pst) {
+    CLSID clsid;
+    if (FAILED(CLSIDFromProgID(L"loomcraft.Class1", &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&g_writer)))) {
+        std::printf("loomcraft.Class1 is not registered\n");
+        return 1;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data);
+    const double size = (double(data.nFileSizeHigh) * 4294967296.0 + data.nFileSizeLow) / 1048576.0;
+    const std::wstring header = pst + L".eml", root = L"\\\\Attachment bench", inbox = root + L"\\Inbox";
+    WriteFileBytes(header, "From:Bob<bob@example.com>\r\n");
+    LARGE_INTEGER start;
+    QueryPerformanceCounter(&start);
+    Call(0x6003002A, {});
+    Call(0x6003002B, {pst, L"Attachment bench"});
+    Call(0x60030035, {});
+    Call(0x6003002A, {});
+    Call(0x6003002E, {inbox});
+    Call(0x6003002D, {inbox, L"One large attachment", L"Ann<ann@example.com>", header, L"6/5/2012 10:00 AM", file + L";",
+                      L"Body", L"", L""},
+         7);
+    Call(0x6003002F, {});
+    Call(0x60030035, {});
+    const double mailSeconds = Seconds(start);
+    Call(0x6003002A, {});
+    Call(0x6003002C, {root + L"\\Contacts"});
+    SaveContactWithFile(file, root + L"\\Contacts");
+    Call(0x60030035, {});
+    g_writer->Release();
+    const double seconds = Seconds(start);
+    DeleteFileW(header.c_str());
+    PROCESS_MEMORY_COUNTERS memory = {};
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    std::printf("components (%d-bit): a %.1f MB attachment, on a mail in %.2f s (%.1f MB/s), then on a contact: %.2f s "
+                "in all; peak working set %.1f MB\n",
+                int(sizeof(void*) * 8), size, mailSeconds, size / mailSeconds, seconds, memory.PeakWorkingSetSize / 1048576.0);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 4 && std::wstring(argv[1]) == L"--attach") {
+        CoInitialize(nullptr);
+        return SaveOneAttachment(argv[2], argv[3]);
+    }
     const int mails = argc > 1 ? _wtoi(argv[1]) : 10000;
     const int folders = argc > 2 && _wtoi(argv[2]) > 0 ? _wtoi(argv[2]) : 1;
     CoInitialize(nullptr);
